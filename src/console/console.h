@@ -1,0 +1,35 @@
+// The display and keyboard that a TextScreen drives.
+//
+// The screen model decides everything; a Console only shows the model and
+// delivers keys. The real terminal is one Console, the scripted console of the
+// tests another.
+#pragma once
+
+namespace claimpad {
+
+class TextScreen;
+
+class Console {
+ public:
+  // Returned by wait_key when the wait was woken by a break report instead
+  // of a key.
+  static constexpr int woken_by_break = -1;
+
+  virtual ~Console() = default;
+
+  // Brings the display up to date with the model: every cell, the cursor.
+  virtual void present(const TextScreen& screen) = 0;
+
+  // Waits for the next key press and takes it: its code 0-255, or
+  // woken_by_break. A terminal that is gone ends the program (ProgramEnd).
+  virtual int wait_key() = 0;
+
+  // Without waiting: when the first key in the type-ahead store is Ctrl-C,
+  // takes it and returns true; otherwise takes nothing and returns false.
+  virtual bool take_waiting_ctrl_c() = 0;
+
+  // Whether the operating system has reported a break (it stays reported).
+  virtual bool break_reported() const = 0;
+};
+
+}  // namespace claimpad

@@ -1,0 +1,47 @@
+// The number texts the screens show.
+//
+// Free format (format_free) is used for file and line numbers; a UsingMask
+// (format_using) for amounts: the money mask "$###,###.##" for total charges
+// and the amount mask "###,###.##" for payments and balances. Values arrive
+// as doubles; amounts are single-precision values widened exactly, so a text
+// shows the decimal expansion of the value held, not of the value typed.
+// No text has a blank before or after it beyond a mask's blank fill.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace claimpad {
+
+class TextScreen;
+
+inline constexpr std::string_view money_mask = "$###,###.##";
+inline constexpr std::string_view amount_mask = "###,###.##";
+
+// Fourteen significant digits of a value: value ~ 0.d1d2...d14 x 10^k.
+// Zero has no digits (is_zero), k = 0 and no sign.
+struct DecimalDigits {
+  bool is_zero = true;
+  bool negative = false;
+  int k = 0;
+  std::array<std::uint8_t, 14> digits{};  // d1..d14, each 0-9; d1 is never 0
+};
+
+// The digits as the program has always computed them: a 64-bit fixed-point
+// working form whose dropped remainders can leave the fourteenth digit one
+// low (1234.56005859375 gives 1234.5600585937).
+DecimalDigits decimal_digits(double value);
+
+// 1 to 31 characters: 0, 2.5, -3, 0.10000000149012, 1.2345678901234E13, 1E-16.
+std::string format_free(double value);
+
+// Prefix, numeric field of exactly its width, suffix. A mask of 256
+// characters or more, or one without a numeric field, is RunTimeError 20.
+std::string format_using(std::string_view mask, double value);
+
+void print_number(TextScreen& screen, double value);
+void print_using(TextScreen& screen, std::string_view mask, double value);
+
+}  // namespace claimpad

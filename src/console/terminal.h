@@ -1,0 +1,41 @@
+// The real terminal: shows the screen model on a Linux terminal and reads
+// the keyboard in raw mode.
+//
+// Output keeps the last frame sent and sends only changed cells, in one
+// write per present. Colours use the 16 standard SGR codes; code page 437 is
+// shown through UTF-8 (ASCII look-alikes in another locale). No alternate
+// screen: at every end the last screen stays. Input decodes escape sequences
+// into one key of code 0, a lone Esc into 27 after a short wait, UTF-8 into
+// code page 437. SIGINT, SIGTERM, SIGHUP and SIGQUIT only report a break.
+#pragma once
+
+#include "console/console.h"
+
+namespace claimpad {
+
+class Terminal final : public Console {
+ public:
+  // Whether standard input and output are both terminals.
+  static bool standard_streams_are_terminals();
+
+  // Takes over the terminal: raw mode, signal handlers, the first clear.
+  Terminal();
+  // Restores the terminal if restore() has not run.
+  ~Terminal() override;
+
+  void present(const TextScreen& screen) override;
+  int wait_key() override;
+  bool take_waiting_ctrl_c() override;
+  bool break_reported() const override;
+
+  // Every end: the saved modes back, colours reset, the cursor shown at the
+  // logical cursor of the last frame; the screen stays as it is.
+  void restore();
+  // Before a hand-off: the saved modes back, while the screen, its colours
+  // and the cursor stay exactly as the model has them.
+  void release_for_hand_off();
+  // After a failed hand-off: raw mode again.
+  void take_back();
+};
+
+}  // namespace claimpad

@@ -1,0 +1,19 @@
+#include "screens/program.h"
+#include "screens/steps.h"
+
+namespace claimpad {
+
+Program::Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives)
+    : screen(screen), file_system(file_system), entry(screen), files(file_system, drives),
+      store(files) {}
+
+}  // namespace claimpad
+
+namespace claimpad {
+
+void print_at(Program& program, int row, int column, std::string_view text) {
+  program.screen.move_cursor(row, column);
+  program.screen.print_text(text);
+}
+
+}  // namespace claimpad

@@ -1,0 +1,40 @@
+// The seam between the store and the operating system's files.
+//
+// Everything the store does to a file goes through a FileSystem, so tests can
+// make a write come up short (a full disk) or a read fail. The real one is
+// POSIX: an owner-only file (0600) held under a non-blocking exclusive lock
+// for as long as it is open, so a second copy of the program is refused
+// instead of corrupting the store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace claimpad {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a file for reading and writing with exclusive use, creating it
+  // empty (0600) when it does not exist. A handle of 0 or more, or -1 when
+  // the file can be neither opened nor created, or another holder has it.
+  virtual int open_exclusive(const std::string& path) = 0;
+  // Opens an existing file for reading only; -1 when it cannot be opened.
+  virtual int open_for_reading(const std::string& path) = 0;
+  // Bytes transferred, or -1 on an error.
+  virtual long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) = 0;
+  virtual long long write_at(int handle, const void* buffer, std::size_t count,
+                             std::uint64_t offset) = 0;
+  // The file's length in bytes, or -1 on an error.
+  virtual long long length(int handle) = 0;
+  // Makes what was written durable; false on an error.
+  virtual bool sync(int handle) = 0;
+  virtual void close(int handle) = 0;
+};
+
+// The operating system's files.
+FileSystem& posix_file_system();
+
+}  // namespace claimpad

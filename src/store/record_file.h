@@ -1,0 +1,77 @@
+// Files of fixed-length records, read and written one whole record at a time
+// at a 1-based record number, each record cut into text fields by a layout.
+//
+// The file table holds up to 20 open files, known by the numbers the caller
+// gives. A field is a caller-owned std::string bound to an offset and width;
+// a read sets it to exactly its width (NUL bytes past the end of the file), a
+// write pads it with blanks or cuts it at the width. Records are not cached:
+// every put_record goes to the file at once. Every failure is a RunTimeError.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/run_time_error.h"
+
+namespace claimpad {
+
+class FileSystem;
+class DataDrives;
+
+struct FieldBinding {
+  int width;
+  std::string* field;
+};
+
+class RecordFiles {
+ public:
+  static constexpr int table_size = 20;
+
+  RecordFiles(FileSystem& files, const DataDrives& drives);
+  ~RecordFiles();
+  RecordFiles(const RecordFiles&) = delete;
+  RecordFiles& operator=(const RecordFiles&) = delete;
+
+  // access_code 1: no other process may open the file while it is open.
+  void open_random(int file_number, std::string_view name, int record_length, int access_code);
+  void declare_fields(int file_number, std::initializer_list<FieldBinding> fields);
+  void get_record(int file_number, double record_number);
+  void put_record(int file_number, double record_number);
+  double file_length(int file_number);
+  // Makes every record written so far durable (RunTimeError 21 on failure).
+  void sync_file(int file_number);
+  // 0 closes every open file; an unopened number does nothing.
+  void close_file(int file_number);
+  bool is_open(int file_number) const;
+
+ private:
+  struct Binding {
+    std::string* field;
+    int offset;
+    int width;
+  };
+  struct OpenFile {
+    int file_number = 0;  // 0: the entry is free
+    int handle = -1;
+    int record_length = 0;
+    long long position = 0;
+    std::vector<Binding> layout;
+    std::string buffer;
+  };
+  OpenFile& open_file(int file_number, ErrorSite site);
+  long long record_offset(const OpenFile& file, double record_number, ErrorSite site) const;
+
+  FileSystem& files_;
+  const DataDrives& drives_;
+  std::array<OpenFile, table_size> table_{};
+};
+
+// An amount as 8 bytes: the IEEE 754 double, least significant byte first.
+std::string encode_double(double value);
+// RunTimeError 20 for a text shorter than 8 bytes; further bytes are ignored.
+double decode_double(std::string_view text);
+
+}  // namespace claimpad

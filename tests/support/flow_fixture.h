@@ -1,0 +1,55 @@
+// A whole program on the scripted console, in a fresh temporary folder that
+// is the current folder for the test (so DRIVE.DAT, the drive folders A, B, C
+// and TALLYRUN.CHN all lie in it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/run_time_error.h"
+#include "screens/flow.h"
+#include "screens/program.h"
+#include "support/scripted_console.h"
+
+namespace claimpad::testing {
+
+// How a run of the loop stopped.
+struct RunResult {
+  std::optional<Step> waiting_in;      // the step that asked for a key the script did not have
+  std::optional<int> exit_code;        // an orderly end
+  std::optional<RunTimeError> failed;  // a numbered failure (not yet reported)
+  bool floating_point_failure = false;
+};
+
+class FlowTest : public ::testing::Test {
+ protected:
+  FlowTest();
+  ~FlowTest() override;
+
+  // Runs the loop from `first` until the program ends or waits for a key
+  // the script does not have.
+  RunResult run(Step first = {StepKind::start_up});
+
+  // Writes DRIVE.DAT with the key, so the start-up opens that drive at once.
+  void choose_drive(char key);
+  // The bytes of a file under the test folder ("C/PART11.CLM").
+  std::string file_bytes(const std::string& relative_path) const;
+  void write_file(const std::string& relative_path, const std::string& bytes) const;
+
+  std::string dump() const { return screen_dump(screen); }
+  std::string row(int r) const { return row_text(screen, r); }
+  std::string text(int r, int c, int length) const { return text_at(screen, r, c, length); }
+
+  std::filesystem::path folder;
+  std::filesystem::path previous_folder;
+  ScriptedConsole console;
+  TextScreen screen{console};
+  DataDrives drives;
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace claimpad::testing
