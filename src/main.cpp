@@ -1,1 +1,121 @@
-int main() { return 0; }
+// The program entry: the memory check, the terminal, the loop of screens, and
+// the one place where every end of the program is handled.
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "console/chain_program.h"
+#include "console/run_time_error.h"
+#include "console/terminal.h"
+#include "console/text_screen.h"
+#include "screens/flow.h"
+#include "screens/program.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+
+namespace {
+
+using namespace claimpad;
+
+constexpr const char* usage_text =
+    "Usage: claimpad [--help | --version]\n"
+    "\n"
+    "CLAIMPAD keeps track of medical bills: one billing file per treatment with\n"
+    "its total charges, up to nine payment lines and the balance still open.\n"
+    "It runs full-screen in a terminal of at least 80x25 in the current folder.\n"
+    "\n"
+    "Main menu keys: N new billing file, V view and edit, S search list,\n"
+    "C change data drive, R reports (runs TALLYRUN.CHN), Q or Esc quit.\n"
+    "\n"
+    "Data: DRIVE.DAT in the current folder remembers the data drive (A, B or C).\n"
+    "Drive A is the folder named by CLAIMPAD_DRIVE_A, or the folder A in the\n"
+    "current folder when that variable is unset; likewise B and C.\n";
+
+constexpr const char* version_text = "claimpad 3.21\n";
+
+// Prints the report of a failure; a failure while reporting gets its own
+// report, and a break while reporting stops the report.
+void report_failure(TextScreen& screen, RunTimeError error) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    try {
+      print_error_report(screen, error);
+      return;
+    } catch (const RunTimeError& next) {
+      error = next;
+    } catch (const ProgramEnd&) {
+      return;
+    }
+  }
+}
+
+// Closes the files, shows the cursor where the model has it, brings the
+// terminal up to date and gives it back.
+void finish(Program& program, Terminal& terminal) {
+  program.files.close_file(0);
+  program.screen.show_cursor(1);
+  try {
+    program.screen.present();
+  } catch (...) {
+    // The terminal is gone; there is nothing left to show.
+  }
+  terminal.restore();
+}
+
+int run(Program& program, Terminal& terminal) {
+  try {
+    run_program(program);
+  } catch (const ProgramEnd& end) {
+    finish(program, terminal);
+    return end.exit_code;
+  } catch (const RunTimeError& error) {
+    report_failure(program.screen, error);
+    finish(program, terminal);
+    return exit_failure;
+  } catch (const FloatingPointFailure&) {
+    finish(program, terminal);
+    std::fputs(floating_point_message, stdout);
+    std::fflush(stdout);
+    return exit_failure;
+  } catch (const ChainHandOff& hand_off) {
+    program.screen.present();
+    terminal.release_for_hand_off();
+    start_handed_off_program(hand_off, program.screen);
+    // Only a failed start comes back here.
+    terminal.take_back();
+    report_failure(program.screen, RunTimeError{26, ErrorSite::chain_program});
+    finish(program, terminal);
+    return exit_failure;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+      std::fputs(usage_text, stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::fputs(version_text, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "claimpad: unknown option %s (try --help)\n", argv[1]);
+    return exit_failure;
+  }
+  if (!enough_memory_to_start()) {
+    std::fputs(no_memory_message, stdout);
+    return exit_no_memory;
+  }
+  if (!Terminal::standard_streams_are_terminals()) {
+    std::fputs("claimpad: standard input and output must be a terminal\n", stderr);
+    return exit_failure;
+  }
+  Terminal terminal;
+  TextScreen screen(terminal);
+  const DataDrives drives = DataDrives::from_environment();
+  Program program(screen, posix_file_system(), drives);
+  return run(program, terminal);
+}
