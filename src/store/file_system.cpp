@@ -1,1 +1,108 @@
-// (being written)
+#include "store/file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace claimpad {
+
+namespace {
+
+// The operating system's files. Every handle is a file descriptor; the lock
+// taken at open goes away with the descriptor at close.
+class PosixFileSystem final : public FileSystem {
+ public:
+  int open_exclusive(const std::string& path) override {
+    int fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    // Only plain files hold records; a device or a pipe is refused like
+    // any other file the system will not give.
+    if (!is_regular(fd) || !lock_exclusive(fd)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  int open_for_reading(const std::string& path) override {
+    return open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
+  }
+
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pread(handle, bytes + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;  // the end of the file
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+  }
+
+  long long write_at(int handle, const void* buffer, std::size_t count,
+                     std::uint64_t offset) override {
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pwrite(handle, bytes + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // A full disk is a short write (what was stored so far); anything
+        // else is a refused write.
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+  }
+
+  long long length(int handle) override {
+    struct stat status;
+    if (::fstat(handle, &status) != 0) return -1;
+    return static_cast<long long>(status.st_size);
+  }
+
+  bool sync(int handle) override { return ::fsync(handle) == 0; }
+
+  void close(int handle) override { ::close(handle); }
+
+ private:
+  static int open_retrying(const std::string& path, int flags, mode_t mode) {
+    while (true) {
+      int fd = ::open(path.c_str(), flags, mode);
+      if (fd >= 0 || errno != EINTR) return fd;
+    }
+  }
+
+  static bool is_regular(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  // Non-blocking: a second copy of the program is refused at once instead
+  // of waiting for the first one to end.
+  static bool lock_exclusive(int fd) {
+    while (true) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+};
+
+}  // namespace
+
+FileSystem& posix_file_system() {
+  static PosixFileSystem file_system;
+  return file_system;
+}
+
+}  // namespace claimpad

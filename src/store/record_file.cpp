@@ -1,1 +1,176 @@
-// (being written)
+#include "store/record_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "store/data_drive.h"
+#include "store/file_system.h"
+
+namespace claimpad {
+
+namespace {
+
+// Record numbers address at most 2^24 records: record number - 1 must fit
+// in 24 bits.
+constexpr double highest_record_number = 16777216.0;
+
+// The nearest integer, halves to the even neighbour, whatever rounding mode
+// someone else may have left behind.
+double round_half_even(double value) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double rounded = std::nearbyint(value);
+  std::fesetround(saved);
+  return rounded;
+}
+
+}  // namespace
+
+RecordFiles::RecordFiles(FileSystem& files, const DataDrives& drives)
+    : files_(files), drives_(drives) {}
+
+RecordFiles::~RecordFiles() { close_file(0); }
+
+void RecordFiles::open_random(int file_number, std::string_view name, int record_length,
+                              int /*access_code*/) {
+  // Every file of this program is opened for exclusive use whatever the
+  // code says: nothing else may share the billing store.
+  auto free_entry = std::find_if(table_.begin(), table_.end(),
+                                 [](const OpenFile& file) { return file.file_number == 0; });
+  if (free_entry == table_.end()) raise_error(10, ErrorSite::open_random);
+  if (is_open(file_number)) raise_error(9, ErrorSite::open_random);
+  // Number 0 means "every file" to close_file, and a record needs a byte.
+  if (file_number < 1 || record_length < 1) raise_error(20, ErrorSite::open_random);
+
+  const int handle = files_.open_exclusive(drives_.resolve(name));
+  if (handle < 0) raise_error(21, ErrorSite::open_random);
+
+  free_entry->file_number = file_number;
+  free_entry->handle = handle;
+  free_entry->record_length = record_length;
+  free_entry->position = 0;
+  free_entry->layout.clear();
+  free_entry->buffer.assign(static_cast<std::size_t>(record_length), '\0');
+}
+
+void RecordFiles::declare_fields(int file_number, std::initializer_list<FieldBinding> fields) {
+  OpenFile& file = open_file(file_number, ErrorSite::declare_fields);
+  int offset = 0;
+  for (const FieldBinding& field : fields) {
+    if (field.width < 0 || offset + field.width > file.record_length) {
+      raise_error(23, ErrorSite::declare_fields);
+    }
+    auto bound = std::find_if(file.layout.begin(), file.layout.end(),
+                              [&](const Binding& b) { return b.field == field.field; });
+    if (bound != file.layout.end()) {
+      // A field bound again moves; its value is the caller's and stays.
+      bound->offset = offset;
+      bound->width = field.width;
+    } else {
+      file.layout.push_back(Binding{field.field, offset, field.width});
+      field.field->assign(static_cast<std::size_t>(field.width), ' ');
+    }
+    offset += field.width;
+  }
+}
+
+void RecordFiles::get_record(int file_number, double record_number) {
+  OpenFile& file = open_file(file_number, ErrorSite::get_record);
+  const long long offset = record_offset(file, record_number, ErrorSite::get_record);
+  std::fill(file.buffer.begin(), file.buffer.end(), '\0');
+  // Past the end of the file the buffer stays NUL: a short read is no error.
+  if (files_.read_at(file.handle, file.buffer.data(), file.buffer.size(),
+                     static_cast<std::uint64_t>(offset)) < 0) {
+    raise_error(21, ErrorSite::get_record);
+  }
+  file.position = offset + file.record_length;
+  for (const Binding& b : file.layout) {
+    b.field->assign(file.buffer, static_cast<std::size_t>(b.offset),
+                    static_cast<std::size_t>(b.width));
+  }
+}
+
+void RecordFiles::put_record(int file_number, double record_number) {
+  OpenFile& file = open_file(file_number, ErrorSite::put_record);
+  const long long offset = record_offset(file, record_number, ErrorSite::put_record);
+  std::fill(file.buffer.begin(), file.buffer.end(), ' ');
+  for (const Binding& b : file.layout) {
+    const std::size_t count = std::min(b.field->size(), static_cast<std::size_t>(b.width));
+    std::memcpy(file.buffer.data() + b.offset, b.field->data(), count);
+  }
+  const long long written = files_.write_at(file.handle, file.buffer.data(), file.buffer.size(),
+                                            static_cast<std::uint64_t>(offset));
+  if (written < 0) raise_error(21, ErrorSite::put_record);
+  if (written < file.record_length) raise_error(12, ErrorSite::put_record);
+  file.position = offset + file.record_length;
+}
+
+double RecordFiles::file_length(int file_number) {
+  OpenFile& file = open_file(file_number, ErrorSite::file_length);
+  const long long length = files_.length(file.handle);
+  if (length < 0) raise_error(21, ErrorSite::file_length);
+  return static_cast<double>(length);
+}
+
+void RecordFiles::sync_file(int file_number) {
+  OpenFile& file = open_file(file_number, ErrorSite::sync_file);
+  if (!files_.sync(file.handle)) raise_error(21, ErrorSite::sync_file);
+}
+
+void RecordFiles::close_file(int file_number) {
+  for (OpenFile& file : table_) {
+    if (file.file_number == 0) continue;
+    if (file_number != 0 && file.file_number != file_number) continue;
+    files_.close(file.handle);
+    file = OpenFile{};
+  }
+}
+
+bool RecordFiles::is_open(int file_number) const {
+  if (file_number == 0) return false;
+  return std::any_of(table_.begin(), table_.end(),
+                     [&](const OpenFile& file) { return file.file_number == file_number; });
+}
+
+RecordFiles::OpenFile& RecordFiles::open_file(int file_number, ErrorSite site) {
+  if (file_number != 0) {
+    for (OpenFile& file : table_) {
+      if (file.file_number == file_number) return file;
+    }
+  }
+  raise_error(22, site);
+}
+
+long long RecordFiles::record_offset(const OpenFile& file, double record_number,
+                                     ErrorSite site) const {
+  const double rounded = round_half_even(record_number);
+  // Beyond the 32-bit range (or not a number at all) the conversion to an
+  // integer itself fails, before any check of the record number.
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) floating_point_failure();
+  if (rounded == -1) return file.position;
+  if (rounded < 1 || rounded > highest_record_number) raise_error(11, site);
+  return (static_cast<long long>(rounded) - 1) * file.record_length;
+}
+
+std::string encode_double(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  std::string text(8, '\0');
+  for (int i = 0; i < 8; ++i) text[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return text;
+}
+
+double decode_double(std::string_view text) {
+  if (text.size() < 8) raise_error(20, ErrorSite::decode_double);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
+  return std::bit_cast<double>(bits);
+}
+
+}  // namespace claimpad
