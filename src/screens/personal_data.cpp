@@ -1,1 +1,181 @@
-// (being written)
+// The personal-data editor: lists the six header values of the working
+// billing file and replaces one at a time, then offers another change or the
+// way back to the display. Changes stay in the working copy until the user
+// saves from the action bar.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/number_format.h"
+#include "console/single_precision.h"
+#include "screens/steps.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr std::string_view which_question =
+    "                             WHICH # DO YOU WANT TO CHANGE?                    ";
+constexpr std::string_view change_bar =
+    "                              E/EDIT      M/MENU                  ";
+constexpr std::string_view too_long = "TOO LONG  - PRESS ANY KEY";
+constexpr std::string_view figure_too_large = "FIGURE TOO LARGE-PRESS ANY KEY     ";
+constexpr int figure_message_column = 30;
+constexpr int figure_message_blanks = 44;
+
+// One text value of the list: where its label is printed, where it is typed
+// and how long it may be. The limits are those of the new-file entry, so a
+// value is never cut short when the billing file is written.
+struct TextChoice {
+  int label_row;
+  int label_column;
+  std::string_view label;
+  int entry_column;
+  std::size_t limit;
+  std::string BillingFile::*value;
+};
+
+constexpr TextChoice date_choice{1, 1, "1-DATE:         ", 9, 8, &BillingFile::date};
+constexpr TextChoice patient_choice{1, 40, "2-PATIENT:           ", 51, 10, &BillingFile::patient};
+constexpr TextChoice reason_choice{
+    2, 1, "3-REASON:                     ", 10, 20, &BillingFile::reason};
+constexpr TextChoice provider_choice{
+    2, 40, "4-PROVIDER:                     ", 52, 20, &BillingFile::provider};
+constexpr TextChoice account_choice{
+    3, 40, "6-ACCOUNT #:                   ", 53, 15, &BillingFile::account_number};
+
+constexpr std::string_view charges_label = "5-CHARGES:                      ";
+constexpr int charges_row = 3;
+constexpr int charges_entry_column = 12;
+constexpr int charges_shown_column = 11;
+
+void print_line_at(Program& program, int row, int column, std::string_view text) {
+  print_at(program, row, column, text);
+  program.screen.line_end();
+}
+
+void show_total_charges(Program& program) {
+  program.screen.move_cursor(charges_row, charges_shown_column);
+  print_using(program.screen, money_mask, program.working.total_charges);
+  program.screen.line_end();
+}
+
+void show_list(Program& program) {
+  TextScreen& screen = program.screen;
+  const BillingFile& file = program.working;
+  screen.move_cursor(1, 1);
+  screen.print_text("1-DATE: ");
+  screen.print_text(file.date);
+  screen.tab_to(40);
+  screen.print_text("2-PATIENT: ");
+  screen.print_text(file.patient);
+  screen.line_end();
+  screen.print_text("3-REASON: ");
+  screen.print_text(file.reason);
+  screen.tab_to(40);
+  screen.print_text("4-PROVIDER: ");
+  screen.print_text(file.provider);
+  screen.line_end();
+  screen.print_text("5-CHARGES: ");
+  screen.line_end();
+  show_total_charges(program);
+  print_at(program, 3, 40, "6-ACCOUNT #: ");
+  screen.print_text(file.account_number);
+  screen.line_end();
+}
+
+// Asks a text value until it fits its limit; a refused text is answered
+// with the message at the label and a key press.
+void change_text(Program& program, const TextChoice& choice) {
+  TextScreen& screen = program.screen;
+  while (true) {
+    print_line_at(program, choice.label_row, choice.label_column, choice.label);
+    screen.move_cursor(choice.label_row, choice.entry_column);
+    std::string typed = program.entry.input_text();
+    if (typed.size() <= choice.limit) {
+      program.working.*choice.value = std::move(typed);
+      return;
+    }
+    print_line_at(program, choice.label_row, choice.label_column, too_long);
+    screen.read_key();
+    // The date and patient labels are shorter than the message, so the
+    // message is taken away before the label comes back.
+    screen.move_cursor(choice.label_row, choice.label_column);
+    screen.print_spaces(static_cast<int>(too_long.size()));
+    screen.line_end();
+  }
+}
+
+// Asks the total charges until they lie in the range every amount keeps.
+void change_total_charges(Program& program) {
+  TextScreen& screen = program.screen;
+  while (true) {
+    print_line_at(program, charges_row, 1, charges_label);
+    screen.move_cursor(charges_row, charges_entry_column);
+    const std::optional<float> amount = typed_amount(program.entry.input_number());
+    if (amount && amount_in_range(*amount)) {
+      program.working.total_charges = *amount;
+      show_total_charges(program);
+      return;
+    }
+    screen.set_color(15, 12);
+    print_line_at(program, 24, figure_message_column, figure_too_large);
+    screen.set_color(15, 9);
+    screen.read_key();
+    screen.move_cursor(24, figure_message_column);
+    screen.print_spaces(figure_message_blanks);
+    screen.line_end();
+  }
+}
+
+}  // namespace
+
+Step edit_personal_data(Program& program) {
+  TextScreen& screen = program.screen;
+  screen.set_color(15, 9);
+  screen.clear_window();
+  show_list(program);
+  screen.set_color(15, 12);
+  print_line_at(program, 24, 1, which_question);
+  screen.set_color(15, 9);
+
+  switch (screen.read_key()) {
+    case '1': change_text(program, date_choice); break;
+    case '2': change_text(program, patient_choice); break;
+    case '3': change_text(program, reason_choice); break;
+    case '4': change_text(program, provider_choice); break;
+    case '5': change_total_charges(program); break;
+    case '6':
+      change_text(program, account_choice);
+      print_line_at(program, account_choice.label_row, account_choice.entry_column,
+                    program.working.account_number);
+      break;
+    default: show_total_charges(program); break;
+  }
+  return {StepKind::personal_data_bar};
+}
+
+Step personal_data_bar(Program& program) {
+  TextScreen& screen = program.screen;
+  screen.set_color(15, 12);
+  print_line_at(program, 24, 1, change_bar);
+  screen.set_color(15, 9);
+  while (true) {
+    switch (screen.read_key()) {
+      case 'm':
+      case 'M':
+      case key_esc:
+        screen.set_color(15, 9);
+        screen.clear_window();
+        return {StepKind::show_billing_file};
+      case 'e':
+      case 'E':
+        return {StepKind::edit_personal_data};
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace claimpad

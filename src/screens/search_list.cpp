@@ -1,1 +1,126 @@
-// (being written)
+// The search list: every billing file of the store, twenty to a page, one
+// line each with its number and four of its stored texts, so the user can
+// open one by number in the view. Nothing is written here.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/number_format.h"
+#include "console/single_precision.h"
+#include "screens/steps.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr std::string_view list_heading =
+    "FILE  DATE       PATIENT     REASON                PROVIDER";
+constexpr unsigned char rule_character = 205;  // the double horizontal line
+constexpr int first_rule_length = 73;
+constexpr int later_rule_length = 71;
+constexpr int page_size = 20;
+constexpr std::string_view number_prompt = "ENTER FILE # OR <RETURN> FOR MENU:              ";
+constexpr std::string_view out_of_range = "NUMBER OUT OF RANGE. PLEASE TRY AGAIN.";
+constexpr std::string_view more_or_menu = "L/LIST MORE FILES OR M/MAIN MENU ";
+
+struct Page {
+  int first;
+  int last;
+};
+
+void show_heading(Program& program, int rule_length) {
+  TextScreen& screen = program.screen;
+  screen.set_color(15, 9);
+  screen.clear_window();
+  print_at(program, 1, 1, list_heading);
+  screen.line_end();
+  for (int i = 0; i < rule_length; ++i) screen.put_char(rule_character);
+  screen.line_end();
+}
+
+// One line per billing file of the page. The first file is listed even when
+// the page is empty (an empty store shows number 1 with blank fields).
+void list_page(Program& program, const Page& page) {
+  TextScreen& screen = program.screen;
+  const BillingFile& file = program.working;
+  int n = page.first;
+  while (true) {
+    program.store.load_billing_file(program.working, n);
+    screen.print_text("#");
+    print_number(screen, n);
+    screen.tab_to(7);
+    screen.print_text(file.date);
+    screen.tab_to(18);
+    screen.print_text(file.patient);
+    screen.tab_to(30);
+    screen.print_text(file.reason);
+    screen.tab_to(52);
+    screen.print_text(file.provider);
+    screen.line_end();
+    if (n >= page.last) break;
+    ++n;
+  }
+}
+
+// Asks for a number of the page until one is given; 0 (Enter alone) means
+// no choice. A number that single precision cannot hold is out of range.
+float ask_file_number(Program& program, const Page& page) {
+  TextScreen& screen = program.screen;
+  while (true) {
+    screen.set_color(15, 12);
+    print_at(program, 24, 20, number_prompt);
+    const std::optional<float> number = typed_amount(program.entry.input_number());
+    screen.set_color(15, 9);
+    if (number && (*number == 0 || (*number >= page.first && *number <= page.last))) {
+      return *number;
+    }
+    // The message stands where the entry left the cursor; on row 25 its
+    // line end scrolls the screen, and the prompt comes back over it.
+    screen.set_color(15, 12);
+    screen.print_text(out_of_range);
+    screen.line_end();
+    screen.set_color(15, 9);
+  }
+}
+
+// True when the user asks for the next page; false for the main menu.
+bool wants_next_page(Program& program, const Page& page) {
+  TextScreen& screen = program.screen;
+  while (true) {
+    screen.set_color(15, 12);
+    print_at(program, 24, 20, more_or_menu);
+    screen.line_end();
+    screen.set_color(15, 9);
+    const KeyPress key = screen.read_key();
+    if (page.last == program.billing_file_count) return false;
+    if (key == 'm' || key == 'M') return false;
+    if (key == 'l' || key == 'L') return true;
+  }
+}
+
+}  // namespace
+
+Step show_search_list(Program& program) {
+  TextScreen& screen = program.screen;
+  show_heading(program, first_rule_length);
+  Page page{1, std::min(page_size, program.billing_file_count)};
+  while (true) {
+    list_page(program, page);
+    const float number = ask_file_number(program, page);
+    if (number != 0) {
+      screen.set_color(15, 9);
+      screen.clear_window();
+      program.shown_file_number = number;
+      program.store.load_billing_file(program.working, number);
+      return {StepKind::show_billing_file};
+    }
+    if (!wants_next_page(program, page)) return {StepKind::show_main_menu};
+    show_heading(program, later_rule_length);
+    page.first += page_size;
+    page.last = std::min(page.last + page_size, program.billing_file_count);
+  }
+}
+
+}  // namespace claimpad

@@ -1,1 +1,227 @@
-// (being written)
+// View and edit one stored billing file: the number prompt, the display with
+// its running balances, the action bar, the delete question and the edit
+// prompt. Nothing reaches the store until the user leaves through the action
+// bar (the file is written back under its number) or deletes it.
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/number_format.h"
+#include "console/single_precision.h"
+#include "screens/steps.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr std::string_view no_such_file = "SORRY NO SUCH FILE - PRESS ANY KEY";
+constexpr std::string_view display_heading =
+    "DATE      PATIENT     REASON                PROVIDER                TOT CHARGES";
+constexpr std::string_view action_bar =
+    "               D/DELETE    E/EDIT    M/MAIN MENU                               ";
+constexpr std::string_view delete_question =
+    "            ARE YOU SURE YOU WANT TO DELETE  Y/N             ";
+constexpr std::string_view edit_choices = " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU: ";
+constexpr std::string_view invalid_entry =
+    "            INVALID ENTRY - PRESS A KEY AND TRY AGAIN                       ";
+constexpr int bar_blanks = 79;
+
+void normal_color(Program& program) { program.screen.set_color(15, 9); }
+void bar_color(Program& program) { program.screen.set_color(15, 12); }
+
+// A record number rounds half to even, so 0.5 addresses record 0 and 2.5
+// record 2; the store only has records from 1 to the count.
+bool names_a_billing_file(float number, int billing_file_count) {
+  if (number > billing_file_count) return false;
+  return std::nearbyint(static_cast<double>(number)) >= 1;
+}
+
+bool blank_text(const std::string& text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\0') return false;
+  }
+  return true;
+}
+
+bool holds_anything(const PaymentLine& line) {
+  return !blank_text(line.date) || !blank_text(line.check_number) ||
+         line.insurance_payment != 0 || line.own_payment != 0;
+}
+
+// The last payment line that holds anything; line 1 is always shown.
+int last_line_with_content(const BillingFile& file) {
+  int last = 1;
+  for (int k = 2; k <= 9; ++k) {
+    if (holds_anything(file.line(k))) last = k;
+  }
+  return last;
+}
+
+void print_amount_at(Program& program, int row, int column, float amount) {
+  program.screen.move_cursor(row, column);
+  print_using(program.screen, amount_mask, amount);
+  program.screen.line_end();
+}
+
+void print_text_at(Program& program, int row, int column, std::string_view text) {
+  print_at(program, row, column, text);
+  program.screen.line_end();
+}
+
+// One payment line on row 6 + k: label, date, check number, both payments
+// and the balance after it.
+void show_payment_line(Program& program, int k) {
+  const PaymentLine& line = program.working.line(k);
+  const int row = 6 + k;
+  std::string label = std::to_string(k) + ". ";
+  print_at(program, row, 1, label);
+  program.screen.print_text(line.date);
+  program.screen.line_end();
+  print_text_at(program, row, 19, line.check_number);
+  print_amount_at(program, row, 31, line.insurance_payment);
+  print_amount_at(program, row, 43, line.own_payment);
+  print_amount_at(program, row, 57, program.balances[k]);
+}
+
+void show_header(Program& program) {
+  const BillingFile& file = program.working;
+  print_text_at(program, 3, 1, file.date);
+  print_text_at(program, 3, 11, file.patient);
+  print_text_at(program, 3, 23, file.reason);
+  print_text_at(program, 3, 45, file.provider);
+  program.screen.move_cursor(3, 68);
+  print_using(program.screen, money_mask, file.total_charges);
+  program.screen.line_end();
+}
+
+}  // namespace
+
+Step view_billing_file(Program& program) {
+  TextScreen& screen = program.screen;
+  normal_color(program);
+  screen.clear_window();
+  print_at(program, 1, 1, "WHICH FILE :");
+  // The number is held in single precision; one that single precision
+  // cannot hold names no billing file.
+  const std::optional<float> number = typed_amount(program.entry.input_number());
+  if (number && *number == 0) return {StepKind::show_main_menu};
+  if (!number || !names_a_billing_file(*number, program.billing_file_count)) {
+    print_text_at(program, 24, 20, no_such_file);
+    screen.read_key();
+    return {StepKind::view_billing_file};
+  }
+  program.shown_file_number = *number;
+  program.store.load_billing_file(program.working, program.shown_file_number);
+  return {StepKind::show_billing_file};
+}
+
+Step show_billing_file(Program& program) {
+  TextScreen& screen = program.screen;
+  print_text_at(program, 24, 39, "ACCOUNT # " + program.working.account_number);
+  print_at(program, 24, 65, "FILE # ");
+  print_number(screen, program.shown_file_number);
+  screen.line_end();
+  print_text_at(program, 1, 1, display_heading);
+  screen.line_end();
+  program.edit_mode = 1;
+  show_header(program);
+  draw_payment_table(program);
+
+  // Every balance is kept up to date, so a line typed again at the edit
+  // prompt starts from the right one whatever the display showed.
+  program.balances[0] = program.working.total_charges;
+  for (int k = 1; k <= 9; ++k) {
+    program.balances[k] = next_balance(program.balances[k - 1], program.working.line(k));
+  }
+  // A payment line that holds nothing does not hide the lines after it:
+  // every line up to the last one with content is shown.
+  const int last = last_line_with_content(program.working);
+  for (int k = 1; k <= last; ++k) show_payment_line(program, k);
+  if (last == 9) return {StepKind::edit_prompt};
+  return {StepKind::show_action_bar};
+}
+
+Step show_action_bar(Program& program) {
+  TextScreen& screen = program.screen;
+  program.edit_mode = 1;
+  recompute_balances(program);
+  program.delete_pending = 0;
+  while (true) {
+    normal_color(program);
+    screen.move_cursor(24, 1);
+    screen.print_spaces(bar_blanks);
+    screen.line_end();
+    bar_color(program);
+    print_text_at(program, 24, 1, action_bar);
+    normal_color(program);
+    switch (screen.read_key()) {
+      case 'm':
+      case 'M':
+      case key_esc:
+        // Leaving always writes the billing file back, changed or not.
+        program.store.rewrite_billing_file(screen, program.working, program.shown_file_number,
+                                           program.delete_pending != 0);
+        return {StepKind::open_billing_store};
+      case 'e':
+      case 'E':
+        return {StepKind::edit_prompt};
+      case 'd':
+      case 'D':
+        program.delete_pending = 1;
+        return {StepKind::confirm_delete};
+      default:
+        break;
+    }
+  }
+}
+
+Step confirm_delete(Program& program) {
+  TextScreen& screen = program.screen;
+  bar_color(program);
+  print_text_at(program, 24, 1, delete_question);
+  normal_color(program);
+  // A delete cannot be undone, so only an explicit yes deletes; a stray key
+  // leaves the question standing.
+  while (true) {
+    switch (screen.read_key()) {
+      case 'y':
+      case 'Y':
+        program.store.delete_billing_file(screen, program.working, program.shown_file_number);
+        return {StepKind::open_billing_store};
+      case 'n':
+      case 'N':
+      case key_esc:
+        return {StepKind::show_main_menu};
+      default:
+        break;
+    }
+  }
+}
+
+Step edit_prompt(Program& program) {
+  TextScreen& screen = program.screen;
+  normal_color(program);
+  screen.move_cursor(24, 1);
+  screen.print_spaces(bar_blanks);
+  screen.line_end();
+  bar_color(program);
+  print_at(program, 24, 1, edit_choices);
+  const std::string choice = program.entry.input_text();
+  normal_color(program);
+
+  if (choice == "p" || choice == "P") return {StepKind::edit_personal_data};
+  if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '9') {
+    return {StepKind::enter_payment_line, choice[0] - '0'};
+  }
+  if (choice == "m" || choice == "M") return {StepKind::show_action_bar};
+
+  bar_color(program);
+  print_text_at(program, 24, 1, invalid_entry);
+  normal_color(program);
+  screen.read_key();
+  return {StepKind::edit_prompt};
+}
+
+}  // namespace claimpad
