@@ -37,6 +37,23 @@ DecimalDigits decimal_digits(double value);
 // 1 to 31 characters: 0, 2.5, -3, 0.10000000149012, 1.2345678901234E13, 1E-16.
 std::string format_free(double value);
 
+// A mask read into its parts: the literal prefix, one numeric field and the
+// literal suffix. The field is described by its width (every character of it),
+// its integer places (each "#" before the point and each comma), its decimals
+// (each "#" after the point) and whether it holds a comma before the point.
+struct UsingMask {
+  std::string prefix;
+  std::string suffix;
+  int width = 0;
+  int integer_places = 0;
+  int decimals = 0;
+  bool commas = false;
+};
+
+// Reads a mask; one of 256 characters or more, or one without a numeric
+// field, is RunTimeError 20.
+UsingMask read_using_mask(std::string_view mask);
+
 // Prefix, numeric field of exactly its width, suffix. A mask of 256
 // characters or more, or one without a numeric field, is RunTimeError 20.
 std::string format_using(std::string_view mask, double value);
