@@ -1,0 +1,501 @@
+// The billing store: the six part-file layouts byte for byte, counting,
+// loading from short or damaged part files, and the three write paths with
+// their banners, their order, their durability and a full disk.
+
+#include "store/billing_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <array>
+#include <fstream>
+#include <limits>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/run_time_error.h"
+#include "console/text_screen.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+#include "support/scripted_console.h"
+
+namespace claimpad {
+namespace {
+
+using namespace std::string_literals;
+using testing::attribute_run;
+using testing::text_at;
+
+// The real files, logging every write, sync and close by file name, with a
+// disk that can run full.
+class LoggingFileSystem final : public FileSystem {
+ public:
+  std::vector<std::string> log;
+  long long room = -1;  // bytes the disk still takes; -1 for no limit
+
+  int open_exclusive(const std::string& path) override {
+    int handle = real_.open_exclusive(path);
+    if (handle >= 0) names_[handle] = std::filesystem::path(path).filename().string();
+    return handle;
+  }
+  int open_for_reading(const std::string& path) override { return real_.open_for_reading(path); }
+  long long read_at(int h, void* b, std::size_t n, std::uint64_t at) override {
+    return real_.read_at(h, b, n, at);
+  }
+  long long write_at(int h, const void* b, std::size_t n, std::uint64_t at) override {
+    log.push_back("write " + names_[h]);
+    if (room >= 0 && static_cast<long long>(n) > room) n = static_cast<std::size_t>(room);
+    long long done = real_.write_at(h, b, n, at);
+    if (room >= 0 && done > 0) room -= done;
+    return done;
+  }
+  long long length(int h) override { return real_.length(h); }
+  bool sync(int h) override {
+    log.push_back("sync " + names_[h]);
+    return real_.sync(h);
+  }
+  void close(int h) override {
+    log.push_back("close " + names_[h]);
+    real_.close(h);
+  }
+
+ private:
+  FileSystem& real_ = posix_file_system();
+  std::map<int, std::string> names_;
+};
+
+std::filesystem::path make_temporary_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-store-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  return pattern;
+}
+
+const char* const part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
+                                  "PART44.CLM", "PART55.CLM", "PART66.CLM"};
+constexpr int record_lengths[] = {93, 78, 78, 52, 72, 15};
+
+// Hand-made bytes of the fixtures.
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+const std::string zero = std::string(8, '\0');
+const std::string d100 = "\x00\x00\x00\x00\x00\x00\x59\x40"s;      // 100
+const std::string d1234_56 = "\x00\x00\x00\x80\x3D\x4A\x93\x40"s;  // 1234.56f
+const std::string d25 = "\x00\x00\x00\x00\x00\x00\x39\x40"s;       // 25
+const std::string d_minus_2 = "\x00\x00\x00\x00\x00\x00\x00\xC0"s; // -2
+
+// A billing file with something in every part file.
+BillingFile sample_file() {
+  BillingFile file;
+  clear_billing_file(file);
+  file.date = "01/02/93";
+  file.patient = "SMITH";
+  file.reason = "CHECK-UP AND X-RAY OF CHEST";  // 27: cut at 20
+  file.provider = "DR. JONES";
+  file.total_charges = 1234.56f;
+  file.account_number = "AC-778";
+  file.line(1) = {"01/15/93", "123", 100, 25};
+  file.line(3) = {"02/01/93", "4567", 0, -2};
+  file.line(9) = {"12/31/93", "CHK12345X", 25, 100};
+  return file;
+}
+
+// The six records of sample_file(), as they stand on disk.
+std::array<std::string, 6> sample_records() {
+  const std::string blank_line = pad("", 10) + zero + zero;
+  return {
+      pad("01/02/93", 9) + pad("SMITH", 10) + "CHECK-UP AND X-RAY O" + pad("DR. JONES", 20) +
+          d1234_56 + pad("01/15/93", 10) + d100 + d25,
+      blank_line + pad("02/01/93", 10) + zero + d_minus_2 + blank_line,
+      blank_line + blank_line + blank_line,
+      blank_line + pad("12/31/93", 10) + d25 + d100,
+      pad("123", 8) + pad("", 8) + pad("4567", 8) + pad("", 40) + "CHK12345",
+      pad("AC-778", 15),
+  };
+}
+
+// The six records of a deleted billing file.
+std::array<std::string, 6> cleared_records() {
+  const std::string blank_line = pad("", 10) + zero + zero;
+  return {pad("", 59) + zero + blank_line,
+          blank_line + blank_line + blank_line,
+          blank_line + blank_line + blank_line,
+          blank_line + blank_line,
+          pad("", 72),
+          pad("", 15)};
+}
+
+// Drive C is a fresh temporary folder.
+class BillingStoreTest : public ::testing::Test {
+ protected:
+  ~BillingStoreTest() override {
+    files.close_file(0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string bytes(int part) const {
+    std::ifstream in(folder / part_names[part - 1], std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::string record(int part, int k) const {
+    const std::size_t length = record_lengths[part - 1];
+    return bytes(part).substr((k - 1) * length, length);
+  }
+  void write(int part, const std::string& content) const {
+    std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::trunc) << content;
+  }
+  void set_length(int part, off_t length) const {
+    std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::app).close();
+    ASSERT_EQ(::truncate((folder / part_names[part - 1]).c_str(), length), 0);
+  }
+  // The store as open_billing_store leaves it: open, with the count.
+  int open_and_count() {
+    store.open("C:");
+    return store.count_billing_files();
+  }
+  void append(BillingFile file) {
+    const int count = open_and_count();
+    store.append_billing_file(file, count);
+  }
+  bool store_closed() const {
+    for (int n = 1; n <= 6; ++n) {
+      if (files.is_open(n)) return false;
+    }
+    return true;
+  }
+
+  std::filesystem::path folder = make_temporary_folder();
+  LoggingFileSystem file_system;
+  DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
+  RecordFiles files{file_system, drives};
+  BillingStore store{files};
+  testing::ScriptedConsole console;
+  TextScreen screen{console};
+};
+
+template <typename Action>
+int failure_of(Action action, ErrorSite site) {
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.site, site) << "failure " << error.number;
+    return error.number;
+  }
+  return 0;
+}
+
+void expect_clear(const BillingFile& file) {
+  EXPECT_EQ(file.date, pad("", 10));
+  EXPECT_EQ(file.patient, pad("", 10));
+  EXPECT_EQ(file.reason, pad("", 20));
+  EXPECT_EQ(file.provider, pad("", 20));
+  EXPECT_EQ(file.account_number, pad("", 15));
+  EXPECT_EQ(file.total_charges, 0);
+  for (const PaymentLine& line : file.payment_lines) {
+    EXPECT_EQ(line.date, pad("", 10));
+    EXPECT_EQ(line.check_number, pad("", 10));
+    EXPECT_EQ(line.insurance_payment, 0);
+    EXPECT_EQ(line.own_payment, 0);
+  }
+}
+
+TEST(ClearBillingFileTest, BlanksTheTextsAndZeroesTheAmounts) {
+  BillingFile file = sample_file();
+  clear_billing_file(file);
+  expect_clear(file);
+}
+
+TEST_F(BillingStoreTest, OpeningAnEmptyDriveCreatesSixEmptyPartFiles) {
+  EXPECT_EQ(open_and_count(), 0);
+  for (int part = 1; part <= 6; ++part) {
+    EXPECT_TRUE(files.is_open(part));
+    EXPECT_TRUE(std::filesystem::exists(folder / part_names[part - 1]));
+    EXPECT_EQ(files.file_length(part), 0);
+  }
+}
+
+TEST_F(BillingStoreTest, AppendToAnEmptyStoreWritesRecordOneOfEveryPartFile) {
+  BillingFile file = sample_file();
+  const int count = open_and_count();
+  store.append_billing_file(file, count);
+
+  const auto expected = sample_records();
+  for (int part = 1; part <= 6; ++part) {
+    EXPECT_EQ(bytes(part), expected[part - 1]) << part_names[part - 1];
+    EXPECT_EQ(bytes(part).size(), static_cast<std::size_t>(record_lengths[part - 1]));
+  }
+  EXPECT_TRUE(store_closed());
+  expect_clear(file);
+  EXPECT_EQ(open_and_count(), 1);
+}
+
+TEST_F(BillingStoreTest, AppendGoesBehindTheCountInPartOrderAndSyncsBeforeClosing) {
+  append(sample_file());
+  BillingFile second = sample_file();
+  second.patient = "BROWN";
+  const int count = open_and_count();
+  file_system.log.clear();
+  store.append_billing_file(second, count);
+
+  EXPECT_EQ(record(1, 2).substr(9, 10), pad("BROWN", 10));
+  EXPECT_EQ(record(1, 1).substr(9, 10), pad("SMITH", 10));
+  std::vector<std::string> expected;
+  for (const char* name : part_names) expected.push_back("write "s + name);
+  for (const char* name : part_names) expected.push_back("sync "s + name);
+  for (const char* name : part_names) expected.push_back("close "s + name);
+  EXPECT_EQ(file_system.log, expected);
+}
+
+TEST_F(BillingStoreTest, LoadGivesEveryFieldItsFullStoredWidth) {
+  append(sample_file());
+  open_and_count();
+  BillingFile file;
+  store.load_billing_file(file, 1);
+
+  EXPECT_EQ(file.date, "01/02/93 ");
+  EXPECT_EQ(file.patient, "SMITH     ");
+  EXPECT_EQ(file.reason, "CHECK-UP AND X-RAY O");
+  EXPECT_EQ(file.provider, pad("DR. JONES", 20));
+  EXPECT_EQ(file.account_number, pad("AC-778", 15));
+  EXPECT_EQ(static_cast<double>(file.total_charges), 1234.56005859375);
+  const struct {
+    int k;
+    std::string date, check;
+    float insurance, own;
+  } lines[] = {{1, "01/15/93  ", "123     ", 100, 25}, {2, pad("", 10), pad("", 8), 0, 0},
+               {3, "02/01/93  ", "4567    ", 0, -2},   {8, pad("", 10), pad("", 8), 0, 0},
+               {9, "12/31/93  ", "CHK12345", 25, 100}};
+  for (const auto& l : lines) {
+    EXPECT_EQ(file.line(l.k).date, l.date) << "line " << l.k;
+    EXPECT_EQ(file.line(l.k).check_number, l.check) << "line " << l.k;
+    EXPECT_EQ(file.line(l.k).insurance_payment, l.insurance) << "line " << l.k;
+    EXPECT_EQ(file.line(l.k).own_payment, l.own) << "line " << l.k;
+  }
+}
+
+TEST_F(BillingStoreTest, LoadRoundsTheRecordNumberAndRefusesZero) {
+  BillingFile first = sample_file(), second = sample_file();
+  second.patient = "BROWN";
+  append(first);
+  append(second);
+  open_and_count();
+  BillingFile file;
+  store.load_billing_file(file, 1.5);  // halves to even: 2
+  EXPECT_EQ(file.patient, pad("BROWN", 10));
+  store.load_billing_file(file, -1);  // the current position: just behind record 2
+  EXPECT_EQ(file.patient, std::string(10, '\0'));
+  EXPECT_EQ(failure_of([&] { store.load_billing_file(file, 0.4); }, ErrorSite::get_record), 11);
+}
+
+TEST_F(BillingStoreTest, ShortPartFilesLoadAsNulTextsAndZeroAmounts) {
+  const auto records = sample_records();
+  write(1, records[0]);
+  write(2, records[1].substr(0, 30));  // line 2 whole, line 3's date cut after 4 bytes
+  write(3, records[2]);
+  write(4, records[3]);
+  write(5, records[4]);
+  write(6, "");  // the account number's record is missing
+  open_and_count();
+  BillingFile file;
+  store.load_billing_file(file, 1);
+
+  EXPECT_EQ(file.patient, pad("SMITH", 10));
+  EXPECT_EQ(file.account_number, std::string(15, '\0'));
+  EXPECT_EQ(file.line(2).date, pad("", 10));
+  EXPECT_EQ(file.line(3).date, "02/0" + std::string(6, '\0'));
+  EXPECT_EQ(file.line(3).own_payment, 0);
+  EXPECT_EQ(file.line(4).date, std::string(10, '\0'));
+  EXPECT_EQ(file.line(9).insurance_payment, 25);
+}
+
+TEST_F(BillingStoreTest, DamagedAmountsEndWithTheFloatingPointFailure) {
+  const std::string beyond_single = "\x00\x00\x00\x00\x00\x00\xF0\x47"s;  // 2^128
+  const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
+  auto records = sample_records();
+  records[0].replace(59, 8, largest_single);
+  write(1, records[0]);
+  open_and_count();
+  BillingFile file;
+  store.load_billing_file(file, 1);
+  EXPECT_EQ(file.total_charges, std::numeric_limits<float>::max());
+  files.close_file(0);
+
+  records[0].replace(59, 8, beyond_single);
+  write(1, records[0]);
+  open_and_count();
+  EXPECT_THROW(store.load_billing_file(file, 1), FloatingPointFailure);
+}
+
+TEST_F(BillingStoreTest, CountIsTheFirstPartFileLengthOver93Rounded) {
+  const struct {
+    off_t length;
+    int count;
+  } cases[] = {{0, 0}, {46, 0}, {47, 1}, {100, 1}, {140, 2}, {279, 3}, {3047377, 32767}};
+  for (const auto& c : cases) {
+    set_length(1, c.length);
+    set_length(2, 5 * 78);  // the other part files do not count
+    EXPECT_EQ(open_and_count(), c.count) << c.length;
+    files.close_file(0);
+  }
+}
+
+TEST_F(BillingStoreTest, CountAbove32767Is34) {
+  for (off_t length : {off_t{3047378}, off_t{93} * 40000, off_t{1} << 36}) {
+    set_length(1, length);  // sparse: nothing is really stored
+    store.open("C:");
+    EXPECT_EQ(failure_of([&] { store.count_billing_files(); }, ErrorSite::count_billing_files),
+              34)
+        << length;
+    files.close_file(0);
+  }
+}
+
+TEST_F(BillingStoreTest, AppendToAFullStoreIs11BeforeAnyWrite) {
+  store.open("C:");
+  BillingFile file = sample_file();
+  file_system.log.clear();
+  EXPECT_EQ(failure_of([&] { store.append_billing_file(file, max_billing_files); },
+                       ErrorSite::append_billing_file),
+            11);
+  EXPECT_TRUE(file_system.log.empty());
+  for (int part = 1; part <= 6; ++part) EXPECT_EQ(bytes(part), "") << part;
+
+  // One below the limit still goes in, as billing file 32767.
+  store.append_billing_file(file, max_billing_files - 1);
+  EXPECT_EQ(std::filesystem::file_size(folder / "PART11.CLM"), 93u * max_billing_files);
+  EXPECT_EQ(open_and_count(), max_billing_files);
+}
+
+TEST_F(BillingStoreTest, RewriteShowsSavingWritesRecordKAndClears) {
+  BillingFile first = sample_file(), second = sample_file(), third = sample_file();
+  first.patient = "ONE";
+  second.patient = "TWO";
+  third.patient = "THREE";
+  append(first);
+  append(second);
+  append(third);
+  const std::string before1 = record(1, 1), before3 = record(1, 3);
+
+  store.open("C:");
+  BillingFile file;
+  store.load_billing_file(file, 2);
+  file.line(9).check_number = "9";
+  file.account_number = "CHANGED";
+  screen.set_color(0, 4);
+  file_system.log.clear();
+  store.rewrite_billing_file(screen, file, 2, false);
+
+  EXPECT_EQ(text_at(screen, 24, 1, 80),
+            std::string(21, ' ') + "SAVING .........." + std::string(41 + 1, ' '));
+  EXPECT_TRUE(attribute_run(screen, 24, 1, 79, attribute_of(15, 12)));
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.attribute(), attribute_of(15, 9));
+
+  EXPECT_EQ(record(1, 1), before1);
+  EXPECT_EQ(record(1, 3), before3);
+  EXPECT_EQ(record(1, 2).substr(9, 10), pad("TWO", 10));
+  EXPECT_EQ(record(5, 2).substr(64), pad("9", 8));
+  EXPECT_EQ(record(6, 2), pad("CHANGED", 15));
+  EXPECT_EQ(bytes(6).size(), 45u);
+  EXPECT_EQ(file_system.log.size(), 18u);  // six writes, six syncs, six closes
+  EXPECT_TRUE(store_closed());
+  expect_clear(file);
+  EXPECT_EQ(open_and_count(), 3);
+}
+
+TEST_F(BillingStoreTest, DeletingFileTwoOfThreeLeavesBlanksAndZeros) {
+  append(sample_file());
+  append(sample_file());
+  append(sample_file());
+  store.open("C:");
+  BillingFile file;
+  store.load_billing_file(file, 2);
+  store.delete_billing_file(screen, file, 2);
+
+  EXPECT_EQ(text_at(screen, 24, 1, 79),
+            std::string(21, ' ') + "DELETING .........." + std::string(39, ' '));
+  EXPECT_TRUE(attribute_run(screen, 24, 1, 79, attribute_of(15, 12)));
+  EXPECT_EQ(screen.attribute(), attribute_of(15, 9));
+  const auto cleared = cleared_records();
+  const auto sample = sample_records();
+  for (int part = 1; part <= 6; ++part) {
+    EXPECT_EQ(record(part, 2), cleared[part - 1]) << part_names[part - 1];
+    EXPECT_EQ(record(part, 1), sample[part - 1]) << part_names[part - 1];
+    EXPECT_EQ(record(part, 3), sample[part - 1]) << part_names[part - 1];
+  }
+  EXPECT_EQ(record(1, 2), pad("", 59) + zero + pad("", 10) + zero + zero);
+  EXPECT_TRUE(store_closed());
+  expect_clear(file);
+  EXPECT_EQ(open_and_count(), 3);
+}
+
+TEST_F(BillingStoreTest, RewriteUnderADeleteKeepsTheWorkingCopy) {
+  append(sample_file());
+  store.open("C:");
+  BillingFile file = sample_file();
+  store.rewrite_billing_file(screen, file, 1, true);
+  EXPECT_EQ(text_at(screen, 24, 22, 8), "DELETING");
+  EXPECT_EQ(file.patient, "SMITH");
+  EXPECT_EQ(bytes(1), sample_records()[0]);
+}
+
+TEST_F(BillingStoreTest, AFullDiskOnTheFourthPartFileLeavesTheFirstThreeWritten) {
+  append(sample_file());
+  open_and_count();
+  file_system.room = 93 + 78 + 78;  // room for the first three records only
+  BillingFile file = sample_file();
+  file.patient = "LOST";
+  EXPECT_EQ(failure_of([&] { store.append_billing_file(file, 1); }, ErrorSite::put_record), 12);
+  EXPECT_EQ(file.patient, "LOST");  // a failed append clears nothing
+  files.close_file(0);              // as the program's end does
+  file_system.room = -1;
+
+  const int lengths_after[] = {186, 156, 156, 52, 72, 15};
+  for (int part = 1; part <= 6; ++part) {
+    EXPECT_EQ(bytes(part).size(), static_cast<std::size_t>(lengths_after[part - 1]))
+        << part_names[part - 1];
+  }
+  EXPECT_EQ(open_and_count(), 2);  // the count follows the first part file
+  store.load_billing_file(file, 2);
+  EXPECT_EQ(file.patient, pad("LOST", 10));
+  EXPECT_EQ(file.line(7).date, pad("", 10));
+  EXPECT_EQ(file.line(8).date, std::string(10, '\0'));
+  EXPECT_EQ(file.line(9).insurance_payment, 0);
+  EXPECT_EQ(file.line(1).check_number, std::string(8, '\0'));
+  EXPECT_EQ(file.account_number, std::string(15, '\0'));
+}
+
+TEST_F(BillingStoreTest, ASecondCopyOfTheProgramCannotOpenTheStore) {
+  store.open("C:");
+  RecordFiles other_files(posix_file_system(), drives);
+  BillingStore other_store(other_files);
+  EXPECT_EQ(failure_of([&] { other_store.open("C:"); }, ErrorSite::open_random), 21);
+  EXPECT_FALSE(other_files.is_open(1));
+  store.close_all();
+  other_store.open("C:");
+  EXPECT_TRUE(other_files.is_open(6));
+}
+
+TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
+  const auto other = make_temporary_folder();
+  DataDrives two_drives{{other.string(), std::nullopt, folder.string()}};
+  RecordFiles other_files(posix_file_system(), two_drives);
+  BillingStore other_store(other_files);
+  other_store.open("A:");
+  BillingFile file = sample_file();
+  other_store.append_billing_file(file, 0);
+  EXPECT_EQ(std::filesystem::file_size(other / "PART66.CLM"), 15u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "PART66.CLM"));
+  std::filesystem::remove_all(other);
+}
+
+}  // namespace
+}  // namespace claimpad
