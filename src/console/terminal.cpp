@@ -1,1 +1,573 @@
-// (being written)
+#include "console/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "console/run_time_error.h"
+
+namespace claimpad {
+
+// ---------------------------------------------------------------------------
+// The frame encoder.
+
+namespace {
+
+// DOS colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
+constexpr int ansi_order(int dos_colour) {
+  return ((dos_colour & 1) << 2) | (dos_colour & 2) | ((dos_colour & 4) >> 2);
+}
+
+int foreground_code(unsigned char attribute) {
+  const int fg = attribute & 0x0F;
+  return fg < 8 ? 30 + ansi_order(fg) : 90 + ansi_order(fg - 8);
+}
+
+int background_code(unsigned char attribute) { return 40 + ansi_order((attribute >> 4) & 7); }
+
+bool blinks(int attribute) { return (attribute & 0x80) != 0; }
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+std::string_view glyph_of(unsigned char code, GlyphSet glyphs, char& ascii_buffer) {
+  if (glyphs == GlyphSet::utf8) return cp437_utf8(code);
+  ascii_buffer = cp437_ascii(code);
+  return {&ascii_buffer, 1};
+}
+
+std::string absolute_move(int row, int column) {
+  std::string move = "\x1b[";
+  if (row != 1 || column != 1) append_number(move, row);
+  if (column != 1) {
+    move += ';';
+    append_number(move, column);
+  }
+  move += 'H';
+  return move;
+}
+
+std::string forward(int count) {
+  if (count == 1) return "\x1b[C";
+  return "\x1b[" + std::to_string(count) + "C";
+}
+
+// The cheapest way from a known row (and possibly known column) to a cell.
+// Going down uses LF, which keeps the column because output processing is
+// off; the cells passed over on the way right may simply be written again
+// when they are in the pen's colour and that is shorter.
+std::string relative_move(const DisplayState& display, int row, int column, const Frame& next,
+                          GlyphSet glyphs) {
+  const int from_column = display.cursor_column;
+  std::string move(static_cast<std::size_t>(row - display.cursor_row), '\n');
+  if (from_column == column) return move;
+  if (column == 1) return move + "\r";
+  if (from_column == 0) return move + "\r" + forward(column - 1);
+  if (column < from_column) {
+    const int back = from_column - column;
+    return move + (back <= 3 ? std::string(static_cast<std::size_t>(back), '\b')
+                             : "\x1b[" + std::to_string(back) + "D");
+  }
+  std::string best = forward(column - from_column);
+  std::string rewrite;
+  char ascii_buffer = 0;
+  for (int c = from_column; c < column; ++c) {
+    const Cell& cell = next.at(row, c);
+    if (cell.attribute != display.pen || rewrite.size() >= best.size()) {
+      rewrite.clear();
+      break;
+    }
+    rewrite += glyph_of(cell.character, glyphs, ascii_buffer);
+  }
+  if (!rewrite.empty() && rewrite.size() < best.size()) best = rewrite;
+  return move + best;
+}
+
+void move_to(DisplayState& display, int row, int column, const Frame& next, GlyphSet glyphs,
+             std::string& out) {
+  if (display.cursor_row == row && display.cursor_column == column) return;
+  std::string best = absolute_move(row, column);
+  if (display.cursor_row != 0 && row >= display.cursor_row && row - display.cursor_row <= 4) {
+    std::string relative = relative_move(display, row, column, next, glyphs);
+    if (relative.size() < best.size()) best = relative;
+  }
+  out += best;
+  display.cursor_row = row;
+  display.cursor_column = column;
+}
+
+void draw_cell(DisplayState& display, const Frame& next, int row, int column, GlyphSet glyphs,
+               std::string& out) {
+  const Cell& cell = next.at(row, column);
+  move_to(display, row, column, next, glyphs, out);
+  out += sgr_change(display.pen, cell.attribute);
+  display.pen = cell.attribute;
+  char ascii_buffer = 0;
+  out += glyph_of(cell.character, glyphs, ascii_buffer);
+  // Auto-wrap is off: after the last column the cursor stays there on an
+  // 80-column terminal and goes one further on a wider one.
+  display.cursor_column = column == screen_columns ? 0 : column + 1;
+}
+
+}  // namespace
+
+Frame Frame::of(const TextScreen& screen) {
+  Frame frame;
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      frame.at(row, column) = screen.cell(row, column);
+    }
+  }
+  frame.cursor_row = screen.cursor_row();
+  frame.cursor_column = screen.cursor_column();
+  frame.cursor_shown = screen.cursor_shown();
+  frame.attribute = screen.attribute();
+  return frame;
+}
+
+std::string sgr_change(int from, unsigned char to) {
+  if (from == to) return {};
+  std::string codes;
+  auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    append_number(codes, code);
+  };
+  // Blink can only be switched off by a reset among the standard codes.
+  const bool reset = from >= 0 && blinks(from) && !blinks(to);
+  if (reset) add(0);
+  const bool whole = from < 0 || reset;
+  if (blinks(to) && (whole || !blinks(from))) add(5);
+  if (whole || foreground_code(to) != foreground_code(static_cast<unsigned char>(from))) {
+    add(foreground_code(to));
+  }
+  if (whole || background_code(to) != background_code(static_cast<unsigned char>(from))) {
+    add(background_code(to));
+  }
+  if (codes.empty()) return {};
+  return "\x1b[" + codes + "m";
+}
+
+void encode_frame(DisplayState& display, const Frame& next, GlyphSet glyphs, std::string& out) {
+  const bool whole = !display.shown.has_value();
+  if (whole) {
+    out += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+    display.pen = -1;
+    display.cursor_row = display.cursor_column = 0;
+    display.cursor_visible = false;
+  } else if (display.cursor_visible && !next.cursor_shown) {
+    out += "\x1b[?25l";
+    display.cursor_visible = false;
+  }
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      if (whole || display.shown->at(row, column) != next.at(row, column)) {
+        draw_cell(display, next, row, column, glyphs, out);
+      }
+    }
+  }
+  display.shown = next;
+  if (next.cursor_shown) {
+    move_to(display, next.cursor_row, next.cursor_column, next, glyphs, out);
+    if (!display.cursor_visible) out += "\x1b[?25h";
+    display.cursor_visible = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Signals. The handlers only set flags and wake the key wait through a pipe;
+// the emergency restore is for the fatal signals and the exit of a process
+// that never came back through restore().
+
+namespace {
+
+volatile std::sig_atomic_t break_flag = 0;
+volatile std::sig_atomic_t break_count = 0;
+volatile std::sig_atomic_t resize_pending = 0;
+volatile std::sig_atomic_t continue_pending = 0;
+volatile std::sig_atomic_t stop_pending = 0;
+int wake_pipe[2] = {-1, -1};
+
+struct termios emergency_modes {};
+volatile std::sig_atomic_t emergency_armed = 0;
+int emergency_in_fd = 0, emergency_out_fd = 1;
+constexpr std::string_view reset_bytes = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+void wake() {
+  const int saved_errno = errno;
+  if (wake_pipe[1] >= 0) {
+    [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], "!", 1);
+  }
+  errno = saved_errno;
+}
+
+void on_break(int) {
+  break_flag = 1;
+  break_count = break_count + 1;
+  wake();
+}
+
+void on_resize(int) {
+  resize_pending = 1;
+  wake();
+}
+
+void on_continue(int) {
+  continue_pending = 1;
+  resize_pending = 1;
+  wake();
+}
+
+void on_stop(int) {
+  stop_pending = 1;
+  wake();
+}
+
+void emergency_restore() {
+  if (!emergency_armed) return;
+  emergency_armed = 0;
+  tcsetattr(emergency_in_fd, TCSANOW, &emergency_modes);
+  [[maybe_unused]] ssize_t ignored = write(emergency_out_fd, reset_bytes.data(), reset_bytes.size());
+}
+
+void on_fatal(int signal_number) {
+  emergency_restore();
+  // The handler was reset on entry: raising again takes the default action.
+  raise(signal_number);
+}
+
+void restore_at_exit() { emergency_restore(); }
+
+struct Handler {
+  int signal_number;
+  void (*function)(int);
+  unsigned flags;
+};
+
+constexpr Handler handlers[] = {
+    {SIGINT, on_break, SA_RESTART},         {SIGTERM, on_break, SA_RESTART},
+    {SIGHUP, on_break, SA_RESTART},         {SIGQUIT, on_break, SA_RESTART},
+    {SIGWINCH, on_resize, SA_RESTART},      {SIGCONT, on_continue, SA_RESTART},
+    {SIGTSTP, on_stop, SA_RESTART},         {SIGSEGV, on_fatal, SA_RESETHAND | SA_NODEFER},
+    {SIGBUS, on_fatal, SA_RESETHAND | SA_NODEFER},
+    {SIGFPE, on_fatal, SA_RESETHAND | SA_NODEFER},
+    {SIGILL, on_fatal, SA_RESETHAND | SA_NODEFER},
+    {SIGABRT, on_fatal, SA_RESETHAND | SA_NODEFER},
+};
+constexpr std::size_t handler_count = sizeof handlers / sizeof handlers[0];
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void terminal_gone() { throw ProgramEnd{exit_orderly}; }
+
+constexpr std::string_view too_small_notice =
+    "The terminal is too small: CLAIMPAD needs 80 columns and 25 rows.\r\n"
+    "Please enlarge the window.";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The terminal.
+
+struct Terminal::State {
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  struct termios saved_modes {};
+  bool have_saved_modes = false;
+  bool raw = false;
+  bool handlers_installed = false;
+  bool restored = false;
+  bool output_gone = false;
+  bool fits = true;
+  GlyphSet glyphs = GlyphSet::utf8;
+  KeyDecoder keys;
+  DisplayState display;
+  std::optional<Frame> model;
+  std::sig_atomic_t breaks_seen = 0;
+  std::array<struct sigaction, handler_count> old_actions{};
+  std::string out;
+
+  explicit State(bool utf8) : glyphs(utf8 ? GlyphSet::utf8 : GlyphSet::ascii), keys(utf8) {}
+
+  void enter_raw();
+  void leave_raw();
+  void install_handlers();
+  void remove_handlers();
+  void write_out();
+  void measure();
+  void show_notice();
+  void draw();
+  void handle_events(bool may_stop);
+  void suspend();
+  void read_input();
+  void append_cursor_at_model();
+};
+
+void Terminal::State::enter_raw() {
+  if (!have_saved_modes) return;
+  struct termios modes = saved_modes;
+  // Ctrl-C, Ctrl-S and Ctrl-Z are keys, CR stays CR, and output goes out
+  // byte for byte, so LF moves straight down.
+  modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  // Type-ahead stays: the modes change once the output has gone out.
+  tcsetattr(in_fd, TCSADRAIN, &modes);
+  raw = true;
+  emergency_modes = saved_modes;
+  emergency_in_fd = in_fd;
+  emergency_out_fd = out_fd;
+  emergency_armed = 1;
+}
+
+void Terminal::State::leave_raw() {
+  if (!raw) return;
+  emergency_armed = 0;
+  tcsetattr(in_fd, TCSADRAIN, &saved_modes);
+  raw = false;
+}
+
+void Terminal::State::install_handlers() {
+  if (handlers_installed) return;
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  for (std::size_t i = 0; i < handler_count; ++i) {
+    struct sigaction action {};
+    action.sa_handler = handlers[i].function;
+    action.sa_flags = static_cast<int>(handlers[i].flags);
+    sigemptyset(&action.sa_mask);
+    sigaction(handlers[i].signal_number, &action, &old_actions[i]);
+  }
+  handlers_installed = true;
+}
+
+void Terminal::State::remove_handlers() {
+  if (!handlers_installed) return;
+  for (std::size_t i = 0; i < handler_count; ++i) {
+    sigaction(handlers[i].signal_number, &old_actions[i], nullptr);
+  }
+  handlers_installed = false;
+}
+
+void Terminal::State::write_out() {
+  std::size_t done = 0;
+  while (!output_gone && done < out.size()) {
+    const ssize_t n = write(out_fd, out.data() + done, out.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd ready {out_fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+    } else {
+      // A terminal that takes no output is gone; the next key wait ends.
+      output_gone = true;
+    }
+  }
+  out.clear();
+}
+
+void Terminal::State::measure() {
+  struct winsize size {};
+  if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 && ioctl(in_fd, TIOCGWINSZ, &size) != 0) {
+    fits = true;
+    return;
+  }
+  // A terminal that does not tell its size is taken to fit.
+  fits = size.ws_row == 0 || size.ws_col == 0 ||
+         (size.ws_row >= screen_rows && size.ws_col >= screen_columns);
+}
+
+void Terminal::State::show_notice() {
+  out += "\x1b[0m\x1b[?7h\x1b[2J\x1b[H";
+  out += too_small_notice;
+  out += "\x1b[?25l";
+  write_out();
+  display = DisplayState{};
+}
+
+void Terminal::State::draw() {
+  if (!model || !fits || output_gone) return;
+  encode_frame(display, *model, glyphs, out);
+  write_out();
+}
+
+void Terminal::State::handle_events(bool may_stop) {
+  char drained[64];
+  while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+  }
+  if (may_stop && stop_pending) {
+    stop_pending = 0;
+    suspend();
+  }
+  if (continue_pending) {
+    continue_pending = 0;
+    // The shell may have changed the modes while the program was stopped.
+    if (raw) enter_raw();
+    out += "\x1b[?7l";
+    write_out();
+  }
+  if (resize_pending) {
+    resize_pending = 0;
+    measure();
+    // Whatever the terminal made of its old content, draw it all again.
+    display = DisplayState{};
+    if (fits) {
+      draw();
+    } else {
+      show_notice();
+    }
+  }
+}
+
+void Terminal::State::suspend() {
+  out += "\x1b[0m\x1b[?7h";
+  append_cursor_at_model();
+  out += "\x1b[?25h";
+  write_out();
+  leave_raw();
+  raise(SIGSTOP);
+  // Running again: SIGCONT has set the flags for raw mode and a redraw.
+  enter_raw();
+  continue_pending = 0;
+  resize_pending = 1;
+  display = DisplayState{};
+}
+
+void Terminal::State::read_input() {
+  char buffer[4096];
+  const ssize_t n = read(in_fd, buffer, sizeof buffer);
+  if (n > 0) {
+    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, now_ms());
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // End of input or an I/O error: the terminal has hung up.
+    terminal_gone();
+  }
+}
+
+void Terminal::State::append_cursor_at_model() {
+  if (model && fits) out += absolute_move(model->cursor_row, model->cursor_column);
+}
+
+bool Terminal::standard_streams_are_terminals() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8())) {
+  State& s = *state_;
+  s.have_saved_modes = tcgetattr(s.in_fd, &s.saved_modes) == 0;
+  static const bool exit_hook = std::atexit(restore_at_exit) == 0;
+  (void)exit_hook;
+  s.install_handlers();
+  s.breaks_seen = break_count;
+  s.enter_raw();
+  s.measure();
+  if (s.fits) {
+    s.out += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+    s.write_out();
+  } else {
+    s.show_notice();
+  }
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::present(const TextScreen& screen) {
+  State& s = *state_;
+  s.model = Frame::of(screen);
+  s.handle_events(false);
+  s.draw();
+}
+
+int Terminal::wait_key() {
+  State& s = *state_;
+  while (true) {
+    s.handle_events(true);
+    if (s.output_gone) terminal_gone();
+    if (s.breaks_seen != break_count) {
+      s.breaks_seen = break_count;
+      return woken_by_break;
+    }
+    // While the notice is up, keys stay queued until the terminal fits.
+    int timeout = -1;
+    if (s.fits) {
+      const std::int64_t now = now_ms();
+      if (std::optional<int> key = s.keys.take_key(now)) return *key;
+      if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
+        timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now));
+      }
+    }
+    struct pollfd ready[2] = {{s.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      terminal_gone();
+    }
+    if (ready[0].revents != 0) s.read_input();
+  }
+}
+
+bool Terminal::take_waiting_ctrl_c() {
+  State& s = *state_;
+  struct pollfd ready {s.in_fd, POLLIN, 0};
+  if (poll(&ready, 1, 0) > 0) s.read_input();
+  return s.keys.take_leading_ctrl_c();
+}
+
+bool Terminal::break_reported() const { return break_flag != 0; }
+
+void Terminal::restore() {
+  State& s = *state_;
+  if (s.restored) return;
+  s.restored = true;
+  if (s.raw) {
+    s.out += "\x1b[0m\x1b[?7h";
+    s.append_cursor_at_model();
+    s.out += "\x1b[?25h";
+    s.write_out();
+  }
+  s.leave_raw();
+  s.remove_handlers();
+}
+
+void Terminal::release_for_hand_off() {
+  State& s = *state_;
+  // The next program writes on in the model's colour at the model's cursor.
+  const unsigned char attribute = s.model ? s.model->attribute : 7;
+  s.out += "\x1b[?7h";
+  s.out += sgr_change(-1, attribute);
+  s.display.pen = attribute;
+  s.append_cursor_at_model();
+  s.out += s.model && s.model->cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+  s.write_out();
+  s.leave_raw();
+  s.remove_handlers();
+}
+
+void Terminal::take_back() {
+  State& s = *state_;
+  s.install_handlers();
+  s.enter_raw();
+  s.measure();
+  s.display = DisplayState{};
+  if (!s.fits) s.show_notice();
+}
+
+}  // namespace claimpad

@@ -1,0 +1,34 @@
+// Code page 437: the character set of the text display.
+//
+// Every cell holds a code 0-255. The terminal shows it as the code page 437
+// glyph: through UTF-8 (code 0 as a blank, the control codes 1-31 and 127 as
+// their graphic symbols), or, when the terminal's locale is not UTF-8, as a
+// one-byte ASCII look-alike. Typed text comes back the other way: a Unicode
+// character that code page 437 has is delivered as its code.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace claimpad {
+
+// The Unicode character shown for a code (0 shows as U+0020).
+char32_t cp437_to_unicode(unsigned char code);
+
+// The UTF-8 bytes of the glyph of a code (one to three bytes).
+std::string_view cp437_utf8(unsigned char code);
+
+// A printable ASCII character that looks like the glyph of a code.
+char cp437_ascii(unsigned char code);
+
+// The code of a typed Unicode character. Printable ASCII gives itself, the
+// glyphs of 128-255 give their codes. The symbols of the control codes 1-31
+// and 127 give nothing: typing a note sign must not act as Enter.
+std::optional<unsigned char> cp437_from_unicode(char32_t character);
+
+// Whether the C library's character type locale of the environment is UTF-8
+// (setlocale(LC_CTYPE, "") and nl_langinfo(CODESET)); the program's own
+// locale is left as it was.
+bool environment_locale_is_utf8();
+
+}  // namespace claimpad
