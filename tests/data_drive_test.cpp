@@ -1,0 +1,229 @@
+// The data drives as folders, and the data-drive file DRIVE.DAT.
+
+#include "store/data_drive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/run_time_error.h"
+#include "store/file_system.h"
+#include "store/record_file.h"
+
+namespace claimpad {
+namespace {
+
+using namespace std::string_literals;
+
+// The real files, with a disk that can be full and reads that can fail.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  bool disk_full = false;
+  bool fail_reads = false;
+  bool fail_writes = false;
+
+  int open_exclusive(const std::string& path) override { return real_.open_exclusive(path); }
+  int open_for_reading(const std::string& path) override { return real_.open_for_reading(path); }
+  long long read_at(int h, void* b, std::size_t n, std::uint64_t at) override {
+    return fail_reads ? -1 : real_.read_at(h, b, n, at);
+  }
+  long long write_at(int h, const void* b, std::size_t n, std::uint64_t at) override {
+    if (fail_writes) return -1;
+    return disk_full ? 0 : real_.write_at(h, b, n, at);
+  }
+  long long length(int h) override { return real_.length(h); }
+  bool sync(int h) override { return real_.sync(h); }
+  void close(int h) override { real_.close(h); }
+
+ private:
+  FileSystem& real_ = posix_file_system();
+};
+
+// A fresh temporary folder is the current folder, and none of the drive
+// variables is set.
+class DataDriveTest : public ::testing::Test {
+ protected:
+  DataDriveTest() {
+    previous = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-drive-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    folder = pattern;
+    std::filesystem::current_path(folder);
+    for (const char* name : variables) {
+      if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+      ::unsetenv(name);
+    }
+  }
+  ~DataDriveTest() override {
+    for (const char* name : variables) ::unsetenv(name);
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  static unsigned permissions(const std::filesystem::path& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    return status.st_mode & 0777;
+  }
+  std::string bytes(const std::string& name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << content;
+  }
+
+  static constexpr const char* variables[] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_B",
+                                              "CLAIMPAD_DRIVE_C"};
+  std::filesystem::path previous, folder;
+  std::vector<std::pair<std::string, std::string>> saved;
+  FaultyFileSystem file_system;
+};
+
+template <typename Action>
+int failure_of(Action action, ErrorSite site) {
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.site, site) << "failure " << error.number;
+    return error.number;
+  }
+  return 0;
+}
+
+TEST_F(DataDriveTest, NamedFoldersHoldTheirDrivesFiles) {
+  const DataDrives drives{{"/data/a", "/data/b/", "rel/c"}};
+  const struct {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"A:PART11.CLM", "/data/a/PART11.CLM"}, {"B:PART22.CLM", "/data/b/PART22.CLM"},
+      {"C:PART66.CLM", "rel/c/PART66.CLM"},   {"c:PART33.CLM", "rel/c/PART33.CLM"},
+      {"DRIVE.DAT", "DRIVE.DAT"},             {"D:PART11.CLM", "D:PART11.CLM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drives.resolve(c.name), c.path) << c.name;
+  EXPECT_FALSE(std::filesystem::exists("rel"));  // a named folder is never made
+}
+
+TEST_F(DataDriveTest, DefaultFoldersAreMadeOwnerOnlyOnFirstUse) {
+  const DataDrives drives;
+  EXPECT_FALSE(std::filesystem::exists("B"));
+  EXPECT_EQ(drives.resolve("B:PART11.CLM"), "B/PART11.CLM");
+  EXPECT_TRUE(std::filesystem::is_directory("B"));
+  EXPECT_EQ(permissions("B"), 0700u);
+  EXPECT_FALSE(std::filesystem::exists("A"));
+  EXPECT_FALSE(std::filesystem::exists("C"));
+  std::ofstream("B/KEEP") << "x";
+  EXPECT_EQ(drives.resolve("B:PART22.CLM"), "B/PART22.CLM");  // an existing folder stays
+  EXPECT_TRUE(std::filesystem::exists("B/KEEP"));
+}
+
+TEST_F(DataDriveTest, TheEnvironmentNamesTheFolders) {
+  ::setenv("CLAIMPAD_DRIVE_B", (folder / "elsewhere").c_str(), 1);
+  ::setenv("CLAIMPAD_DRIVE_C", "", 1);  // empty names nothing: the default folder
+  const DataDrives drives = DataDrives::from_environment();
+  EXPECT_EQ(drives.resolve("A:X"), "A/X");
+  EXPECT_EQ(drives.resolve("B:X"), (folder / "elsewhere" / "X").string());
+  EXPECT_EQ(drives.resolve("C:X"), "C/X");
+  EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+}
+
+TEST_F(DataDriveTest, AMissingNamedFolderFailsTheOpenWith21) {
+  const DataDrives drives{{(folder / "gone").string(), std::nullopt, std::nullopt}};
+  RecordFiles files(file_system, drives);
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, 1); },
+                       ErrorSite::open_random),
+            21);
+  EXPECT_FALSE(std::filesystem::exists("gone"));
+  // The default folder of another drive works in the same run.
+  files.open_random(1, "B:PART11.CLM", 93, 1);
+  EXPECT_TRUE(std::filesystem::exists("B/PART11.CLM"));
+}
+
+TEST_F(DataDriveTest, ANamedFolderThatRefusesTheFilesFailsWith21) {
+  write("plain", "not a folder");
+  const DataDrives drives{{std::nullopt, std::nullopt, (folder / "plain").string()}};
+  RecordFiles files(file_system, drives);
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "C:PART11.CLM", 93, 1); },
+                       ErrorSite::open_random),
+            21);
+  EXPECT_EQ(bytes("plain"), "not a folder");
+}
+
+TEST_F(DataDriveTest, AMissingDriveFileIsCreatedEmptyAndReadsAsNul) {
+  EXPECT_EQ(read_drive_file(file_system), 0);
+  EXPECT_TRUE(std::filesystem::exists("DRIVE.DAT"));
+  EXPECT_EQ(std::filesystem::file_size("DRIVE.DAT"), 0u);
+  EXPECT_EQ(permissions("DRIVE.DAT"), 0600u);
+}
+
+TEST_F(DataDriveTest, OnlyByteZeroIsReadAndWritten) {
+  write("DRIVE.DAT", "bXYZ");
+  EXPECT_EQ(read_drive_file(file_system), 'b');
+  write_drive_file(file_system, 'C');
+  EXPECT_EQ(bytes("DRIVE.DAT"), "CXYZ");
+  EXPECT_EQ(read_drive_file(file_system), 'C');
+  write_drive_file(file_system, 0);  // a key without a character
+  EXPECT_EQ(bytes("DRIVE.DAT"), "\0XYZ"s);
+}
+
+TEST_F(DataDriveTest, WritingIntoAnEmptyOrMissingFileMakesItOneByte) {
+  write_drive_file(file_system, 'x');
+  EXPECT_EQ(bytes("DRIVE.DAT"), "x");
+  EXPECT_EQ(permissions("DRIVE.DAT"), 0600u);
+  write("DRIVE.DAT", "");
+  write_drive_file(file_system, 'a');
+  EXPECT_EQ(bytes("DRIVE.DAT"), "a");
+}
+
+TEST_F(DataDriveTest, ADriveFileThatIsAFolderIs21) {
+  std::filesystem::create_directory("DRIVE.DAT");
+  EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
+  EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
+            21);
+}
+
+TEST_F(DataDriveTest, ADriveFileInUseElsewhereIs21) {
+  const int holder = posix_file_system().open_exclusive("DRIVE.DAT");
+  ASSERT_GE(holder, 0);
+  EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
+  EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
+            21);
+  posix_file_system().close(holder);
+  write_drive_file(file_system, 'A');  // each access let go of the file again
+  EXPECT_EQ(read_drive_file(file_system), 'A');
+  EXPECT_EQ(read_drive_file(file_system), 'A');
+}
+
+TEST_F(DataDriveTest, FaultsOnTheDriveFile) {
+  write("DRIVE.DAT", "A");
+  file_system.disk_full = true;
+  EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'B'); }, ErrorSite::write_drive_file),
+            12);
+  file_system.disk_full = false;
+  file_system.fail_writes = true;
+  EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'B'); }, ErrorSite::write_drive_file),
+            21);
+  file_system.fail_writes = false;
+  file_system.fail_reads = true;
+  EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
+  file_system.fail_reads = false;
+  EXPECT_EQ(bytes("DRIVE.DAT"), "A");
+  // No failure left the file held.
+  EXPECT_EQ(read_drive_file(posix_file_system()), 'A');
+}
+
+}  // namespace
+}  // namespace claimpad
