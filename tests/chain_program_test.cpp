@@ -1,0 +1,307 @@
+// The hand-off to the report program: the file name, the header checks and
+// their failures, the loaded program, and a real start in a child process.
+
+#include "console/chain_program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/run_time_error.h"
+#include "console/text_screen.h"
+#include "support/scripted_console.h"
+
+namespace claimpad {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<unsigned char> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string header_text(const std::string& program) {
+  const auto header = make_chain_header(bytes_of(program));
+  return {header.begin(), header.end()};
+}
+
+std::string wrapped(const std::string& program) { return header_text(program) + program; }
+
+int open_descriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// How one call of chain_program went.
+struct ChainOutcome {
+  std::optional<RunTimeError> failed;
+  std::optional<ChainHandOff> handed_off;
+  int closes = 0;  // how often the files were closed
+};
+
+// A fresh temporary folder as the current folder, where the program files lie.
+class ChainProgramTest : public ::testing::Test {
+ protected:
+  ChainProgramTest() {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-chain-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    folder_ = pattern;
+    std::filesystem::current_path(folder_);
+  }
+  ~ChainProgramTest() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::string file_bytes(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  ChainOutcome chain(const std::string& name) {
+    ChainOutcome outcome;
+    try {
+      chain_program(name, [&outcome] { ++outcome.closes; });
+    } catch (const RunTimeError& error) {
+      outcome.failed = error;
+    } catch (const ChainHandOff& hand_off) {
+      outcome.handed_off = hand_off;
+    }
+    return outcome;
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
+
+const std::string script = "#!/bin/sh\necho report\n";
+
+TEST_F(ChainProgramTest, HeaderHoldsMarkVersionLengthAndZlibCrc) {
+  // "123456789" is the standard check string of CRC-32: 0xCBF43926.
+  EXPECT_EQ(crc32_of(bytes_of("123456789")), 0xCBF43926u);
+  EXPECT_EQ(crc32_of({}), 0u);
+  const std::string program(300, 'x');
+  const std::string header = header_text(program);
+  ASSERT_EQ(header.size(), 18u);
+  EXPECT_EQ(header.substr(0, 8), "CLMPDCHN");
+  EXPECT_EQ(header.substr(8, 2), "\x01\x00"s);
+  EXPECT_EQ(header.substr(10, 4), "\x2C\x01\x00\x00"s);  // 300
+  const std::uint32_t crc = crc32_of(bytes_of(program));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(static_cast<unsigned char>(header[14 + i]), (crc >> (8 * i)) & 0xFF) << i;
+  }
+}
+
+TEST_F(ChainProgramTest, WrappedProgramIsLoadedWholeIntoAnInMemoryFile) {
+  // Bytes after the announced program are not part of it.
+  write_file("TALLYRUN.CHN", wrapped(script) + "trailing");
+  const int open_before = open_descriptors();
+  const ChainOutcome outcome = chain("TALLYRUN");
+  // The in-memory file is the one descriptor left; the program file is closed.
+  EXPECT_EQ(open_descriptors(), open_before + 1);
+  ASSERT_TRUE(outcome.handed_off) << (outcome.failed ? outcome.failed->number : -1);
+  EXPECT_EQ(outcome.closes, 1);
+  EXPECT_EQ(outcome.handed_off->file_name, "TALLYRUN.CHN");
+  const int fd = outcome.handed_off->program_fd;
+  std::string loaded(4096, '\0');
+  const ssize_t n = ::pread(fd, loaded.data(), loaded.size(), 0);
+  ASSERT_GE(n, 0);
+  loaded.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(loaded, script);
+  // A script's interpreter opens it again after the start, so it must stay open.
+  EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(fd);
+}
+
+TEST_F(ChainProgramTest, LargeProgramCrossesCopyBlocks) {
+  std::string program = "\x7f" "ELF";
+  for (int i = 0; program.size() < 200000; ++i) program += static_cast<char>(i * 7);
+  write_file("BIG.CHN", wrapped(program));
+  const ChainOutcome outcome = chain("BIG");
+  ASSERT_TRUE(outcome.handed_off);
+  std::string loaded(program.size() + 10, '\0');
+  const ssize_t n = ::pread(outcome.handed_off->program_fd, loaded.data(), loaded.size(), 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(program.size()));
+  loaded.resize(program.size());
+  EXPECT_TRUE(loaded == program);
+  ::close(outcome.handed_off->program_fd);
+}
+
+struct FailureCase {
+  const char* what;
+  std::string contents;  // of TALLYRUN.CHN; empty for no file at all
+  int number;
+};
+
+std::string header_with(int offset, const std::string& replacement) {
+  std::string chn = wrapped(script);
+  chn.replace(offset, replacement.size(), replacement);
+  return chn;
+}
+
+TEST_F(ChainProgramTest, EveryFaultOfTheProgramFileHasItsNumber) {
+  std::string flipped = wrapped(script);
+  flipped.back() ^= 1;
+  const FailureCase cases[] = {
+      {"missing file", "", 16},
+      {"shorter than the header", "CLMPDCHN\x01", 17},
+      {"seventeen bytes", header_text(script).substr(0, 17), 17},
+      {"wrong mark", header_with(0, "CLMPDCHX"), 26},
+      {"lower-case mark", header_with(0, "clmpdchn"), 26},
+      {"layout version 2", header_with(8, "\x02\x00"s), 26},
+      {"layout version 256", header_with(8, "\x00\x01"s), 26},
+      {"program shorter than announced", wrapped(script).substr(0, 18 + script.size() - 1), 17},
+      {"header alone", header_text(script), 17},
+      {"program damaged", flipped, 17},
+      {"neither executable nor script", wrapped("echo report\n"), 26},
+      {"ELF mark cut short", wrapped("\x7f" "EL"), 26},
+      {"empty program", wrapped(""), 26},
+  };
+  for (const FailureCase& c : cases) {
+    std::filesystem::remove(folder_ / "TALLYRUN.CHN");
+    if (!c.contents.empty()) write_file("TALLYRUN.CHN", c.contents);
+    const int open_before = open_descriptors();
+    const ChainOutcome outcome = chain("TALLYRUN");
+    EXPECT_EQ(open_descriptors(), open_before) << c.what << ": a descriptor was left open";
+    ASSERT_TRUE(outcome.failed) << c.what;
+    EXPECT_EQ(outcome.failed->number, c.number) << c.what;
+    EXPECT_EQ(outcome.failed->site, ErrorSite::chain_program) << c.what;
+    EXPECT_EQ(outcome.closes, 1) << c.what << ": files are closed first, whatever follows";
+  }
+}
+
+TEST_F(ChainProgramTest, DirectoryInPlaceOfTheFileIsNotReadInFull) {
+  std::filesystem::create_directory(folder_ / "TALLYRUN.CHN");
+  const ChainOutcome outcome = chain("TALLYRUN");
+  ASSERT_TRUE(outcome.failed);
+  EXPECT_EQ(outcome.failed->number, 17);
+}
+
+TEST_F(ChainProgramTest, NameOfMoreThanSixtyCharactersFails20AfterClosing) {
+  const std::string sixty(60, 'T');
+  write_file(sixty + ".CHN", wrapped(script));
+  ChainOutcome at_limit = chain(sixty);
+  ASSERT_TRUE(at_limit.handed_off) << "60 characters are allowed";
+  ::close(at_limit.handed_off->program_fd);
+
+  const ChainOutcome over = chain(sixty + "T");
+  ASSERT_TRUE(over.failed);
+  EXPECT_EQ(over.failed->number, 20);
+  EXPECT_EQ(over.closes, 1);
+}
+
+TEST_F(ChainProgramTest, FileNameIsUpperCaseWithChnOnlyWhenThereIsNoDot) {
+  struct NameCase {
+    const char* name;
+    const char* file_on_disk;
+    const char* looked_for;  // nullptr: not found (16)
+  };
+  const NameCase cases[] = {
+      {"tallyrun", "TALLYRUN.CHN", "TALLYRUN.CHN"},
+      {"TallyRun", "TALLYRUN.CHN", "TALLYRUN.CHN"},
+      {"report.x", "REPORT.X", "REPORT.X"},
+      {"tally.", "TALLY.", "TALLY."},
+      {"tally.", "TALLY..CHN", nullptr},
+      {"report.chn", "report.chn", nullptr},  // only the upper-case name is looked for
+      {"tallyrun", "tallyrun.chn", nullptr},
+      {"TALLYRUN", "TALLYRUN", nullptr},
+  };
+  for (const NameCase& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      std::filesystem::remove(entry.path());
+    }
+    write_file(c.file_on_disk, wrapped(script));
+    const ChainOutcome outcome = chain(c.name);
+    if (c.looked_for == nullptr) {
+      ASSERT_TRUE(outcome.failed) << c.name << " / " << c.file_on_disk;
+      EXPECT_EQ(outcome.failed->number, 16) << c.name << " / " << c.file_on_disk;
+    } else {
+      ASSERT_TRUE(outcome.handed_off) << c.name;
+      EXPECT_EQ(outcome.handed_off->file_name, c.looked_for);
+      ::close(outcome.handed_off->program_fd);
+    }
+  }
+}
+
+// Runs the hand-off in a child, as the program entry does, and gives the
+// child's exit status. The child never returns into the test framework.
+int hand_off_in_child(const std::string& name, const std::string& stdin_file = {}) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (!stdin_file.empty()) {
+      const int in = ::open(stdin_file.c_str(), O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0) ::_exit(96);
+    }
+    try {
+      testing::ScriptedConsole console;
+      TextScreen screen(console);
+      screen.set_window(3, 4, 20, 70);
+      screen.move_cursor(5, 6);  // screen row 7, column 9
+      screen.set_color(14, 1);
+      try {
+        chain_program(name, [] {});
+      } catch (const ChainHandOff& hand_off) {
+        start_handed_off_program(hand_off, screen);
+        ::_exit(97);  // the start failed
+      }
+    } catch (...) {
+    }
+    ::_exit(98);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+TEST_F(ChainProgramTest, ScriptStartsInPlaceWithTheScreenStateInItsEnvironment) {
+  write_file("TALLYRUN.CHN", wrapped(
+      "#!/bin/sh\n"
+      "printf '%s|%s|%s\\n' \"$CLAIMPAD_WINDOW\" \"$CLAIMPAD_CURSOR\" \"$CLAIMPAD_ATTRIBUTE\""
+      " > marker.txt\n"
+      "exit 5\n"));
+  EXPECT_EQ(hand_off_in_child("TALLYRUN"), 5);
+  EXPECT_EQ(file_bytes("marker.txt"), "3,4,20,70|7,9|30\n");
+}
+
+TEST_F(ChainProgramTest, ExecutableStartsWithTheFileNameAsItsName) {
+  // /bin/sh is itself an executable; given the commands on standard input it
+  // reports the name it was started under.
+  const std::filesystem::path shell = std::filesystem::canonical("/bin/sh");
+  if (shell.filename() == "busybox") GTEST_SKIP() << "a multi-call shell needs its own name";
+  std::ifstream in(shell, std::ios::binary);
+  const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(program.substr(0, 4), "\x7f" "ELF");
+  write_file("TALLYRUN.CHN", wrapped(program));
+  write_file("commands.sh",
+             "printf '%s|%s\\n' \"$0\" \"$CLAIMPAD_CURSOR\" > marker.txt\n"
+             "exit 6\n");
+  EXPECT_EQ(hand_off_in_child("TALLYRUN", (folder_ / "commands.sh").string()), 6);
+  EXPECT_EQ(file_bytes("marker.txt"), "TALLYRUN.CHN|7,9\n");
+}
+
+TEST_F(ChainProgramTest, FailedStartReturnsToTheCaller) {
+  write_file("TALLYRUN.CHN", wrapped("#!/nonexistent/interpreter\n"));
+  EXPECT_EQ(hand_off_in_child("TALLYRUN"), 97);
+}
+
+}  // namespace
+}  // namespace claimpad
