@@ -1,0 +1,93 @@
+#include "console/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace claimpad {
+namespace {
+
+struct GlyphCase {
+  unsigned char code;
+  const char* utf8;
+  char ascii;
+};
+
+TEST(Cp437, KnownGlyphs) {
+  const GlyphCase cases[] = {
+      {0, " ", ' '},           {1, "\u263A", 'o'},   {3, "\u2665", 'v'},
+      {7, "\u2022", '*'},      {8, "\u25D8", '#'},   {10, "\u25D9", '#'},
+      {13, "\u266A", 'd'},     {27, "\u2190", '<'},  {31, "\u25BC", 'v'},
+      {32, " ", ' '},          {'A', "A", 'A'},      {'~', "~", '~'},
+      {127, "\u2302", '^'},    {128, "\u00C7", 'C'}, {130, "\u00E9", 'e'},
+      {179, "\u2502", '|'},    {196, "\u2500", '-'}, {201, "\u2554", '+'},
+      {205, "\u2550", '='},    {219, "\u2588", '#'}, {225, "\u00DF", 'B'},
+      {227, "\u03C0", 'n'},    {248, "\u00B0", 'o'}, {254, "\u25A0", '#'},
+      {255, "\u00A0", ' '},
+  };
+  for (const GlyphCase& c : cases) {
+    EXPECT_EQ(cp437_utf8(c.code), c.utf8) << "code " << int(c.code);
+    EXPECT_EQ(cp437_ascii(c.code), c.ascii) << "code " << int(c.code);
+  }
+}
+
+// Decodes one UTF-8 character; -1 when the bytes are not exactly one.
+long decode_one(std::string_view bytes) {
+  if (bytes.empty()) return -1;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || length != bytes.size()) return -1;
+  long value = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return -1;
+    value = (value << 6) | (b & 0x3F);
+  }
+  return value;
+}
+
+TEST(Cp437, EveryGlyphIsOneUtf8CharacterOfItsTable) {
+  std::set<std::string> seen;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<unsigned char>(code);
+    const std::string_view glyph = cp437_utf8(c);
+    EXPECT_EQ(decode_one(glyph), static_cast<long>(cp437_to_unicode(c))) << "code " << code;
+    // Nothing a terminal would act on instead of showing.
+    EXPECT_GE(cp437_to_unicode(c), U' ') << "code " << code;
+    EXPECT_NE(cp437_to_unicode(c), U'\x7f') << "code " << code;
+    if (code != 0) {
+      EXPECT_TRUE(seen.insert(std::string(glyph)).second) << "code " << code;
+    }
+  }
+}
+
+TEST(Cp437, EveryAsciiLookAlikeIsPrintable) {
+  for (int code = 0; code < 256; ++code) {
+    const char a = cp437_ascii(static_cast<unsigned char>(code));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << code;
+  }
+}
+
+TEST(Cp437, TypedCharactersComeBackAsTheirCodes) {
+  for (int code = 32; code < 256; ++code) {
+    if (code == 127) continue;
+    const auto c = static_cast<unsigned char>(code);
+    EXPECT_EQ(cp437_from_unicode(cp437_to_unicode(c)), c) << "code " << code;
+  }
+}
+
+TEST(Cp437, ControlSymbolsAndForeignCharactersHaveNoCode) {
+  for (int code = 1; code < 32; ++code) {
+    EXPECT_FALSE(cp437_from_unicode(cp437_to_unicode(static_cast<unsigned char>(code))))
+        << "code " << code;
+  }
+  EXPECT_FALSE(cp437_from_unicode(U'\u2302'));  // the house of 127
+  EXPECT_FALSE(cp437_from_unicode(U'\u20AC'));  // euro sign
+  EXPECT_FALSE(cp437_from_unicode(U'\r'));
+  EXPECT_FALSE(cp437_from_unicode(U'\x7f'));
+  EXPECT_FALSE(cp437_from_unicode(U'\U0001F600'));
+}
+
+}  // namespace
+}  // namespace claimpad

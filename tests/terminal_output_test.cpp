@@ -1,0 +1,387 @@
+// The frame encoder, checked by playing its bytes on a small model of a
+// terminal that knows only what the encoder may use: the cursor moves, the
+// 16 standard SGR colours with blink, clear, auto-wrap and cursor modes.
+// Anything else fails the test.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/terminal.h"
+
+namespace claimpad {
+namespace {
+
+struct ShownCell {
+  std::string glyph = " ";
+  int foreground = 39, background = 49;  // SGR codes; 39 and 49 are the defaults
+  bool blink = false;
+};
+
+class ModelTerminal {
+ public:
+  static constexpr int rows = 25, columns = 80;
+
+  void play(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
+  }
+
+  const ShownCell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool auto_wrap() const { return auto_wrap_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  std::size_t step(std::string_view b, std::size_t i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1b) return escape(b, i);
+    if (c == '\r' || c == '\n' || c == '\b') wrap_pending_ = false;
+    if (c == '\r') {
+      column_ = 1;
+    } else if (c == '\n') {
+      if (row_ == rows) faults_.push_back("LF on the bottom row scrolls");
+      row_ = std::min(rows, row_ + 1);
+    } else if (c == '\b') {
+      column_ = std::max(1, column_ - 1);
+    } else if (c < 0x20 || c == 0x7f) {
+      faults_.push_back("control byte " + std::to_string(c));
+    } else {
+      std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      print(std::string(b.substr(i, length)));
+      return i + length;
+    }
+    return i + 1;
+  }
+
+  void print(const std::string& glyph) {
+    if (wrap_pending_) {
+      if (row_ == rows) faults_.push_back("printing wrapped past the bottom-right cell");
+      row_ = std::min(rows, row_ + 1);
+      column_ = 1;
+      wrap_pending_ = false;
+    }
+    cells_[row_ - 1][column_ - 1] = {glyph, pen_.foreground, pen_.background, pen_.blink};
+    if (column_ < columns) {
+      ++column_;
+    } else if (auto_wrap_) {
+      wrap_pending_ = true;
+    }
+  }
+
+  std::size_t escape(std::string_view b, std::size_t i) {
+    if (i + 1 >= b.size() || b[i + 1] != '[') {
+      faults_.push_back("escape that is no CSI");
+      return i + 1;
+    }
+    std::size_t j = i + 2;
+    const bool private_mode = j < b.size() && b[j] == '?';
+    if (private_mode) ++j;
+    std::vector<int> params;
+    std::string number;
+    for (; j < b.size() && (std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == ';'); ++j) {
+      if (b[j] == ';') {
+        params.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      } else {
+        number += b[j];
+      }
+    }
+    if (!number.empty() || !params.empty()) params.push_back(number.empty() ? 0 : std::stoi(number));
+    if (j >= b.size()) {
+      faults_.push_back("unfinished CSI");
+      return j;
+    }
+    csi(b[j], private_mode, params);
+    return j + 1;
+  }
+
+  static int param(const std::vector<int>& p, std::size_t index, int fallback) {
+    return index < p.size() && p[index] != 0 ? p[index] : fallback;
+  }
+
+  void csi(char final, bool private_mode, const std::vector<int>& p) {
+    wrap_pending_ = false;
+    if (private_mode) {
+      const int mode = param(p, 0, 0);
+      if ((final != 'h' && final != 'l') || (mode != 7 && mode != 25)) {
+        faults_.push_back(std::string("private mode ") + std::to_string(mode) + final);
+      } else if (mode == 7) {
+        auto_wrap_ = final == 'h';
+      } else {
+        cursor_visible_ = final == 'h';
+      }
+      return;
+    }
+    switch (final) {
+      case 'H':
+        row_ = std::min(rows, param(p, 0, 1));
+        column_ = std::min(columns, param(p, 1, 1));
+        break;
+      case 'C': column_ = std::min(columns, column_ + param(p, 0, 1)); break;
+      case 'D': column_ = std::max(1, column_ - param(p, 0, 1)); break;
+      case 'J':
+        if (param(p, 0, 0) != 2) faults_.push_back("partial erase");
+        for (auto& line : cells_) line.fill(ShownCell{" ", 39, pen_.background, false});
+        break;
+      case 'm': sgr(p); break;
+      default: faults_.push_back(std::string("CSI ") + final);
+    }
+  }
+
+  void sgr(std::vector<int> p) {
+    if (p.empty()) p.push_back(0);
+    for (int code : p) {
+      if (code == 0) {
+        pen_ = ShownCell{};
+      } else if (code == 5) {
+        pen_.blink = true;
+      } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        pen_.foreground = code;
+      } else if (code >= 40 && code <= 47) {
+        pen_.background = code;
+      } else {
+        faults_.push_back("SGR " + std::to_string(code));
+      }
+    }
+  }
+
+  std::array<std::array<ShownCell, columns>, rows> cells_{};
+  int row_ = 1, column_ = 1;
+  bool auto_wrap_ = true, wrap_pending_ = false, cursor_visible_ = true;
+  ShownCell pen_;
+  std::vector<std::string> faults_;
+};
+
+// DOS colour n is this ANSI colour (blue 1 is ANSI 4, red 4 is ANSI 1).
+constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+ShownCell expected_cell(const Cell& cell) {
+  const int fg = cell.attribute & 15;
+  return {std::string(cp437_utf8(cell.character)),
+          (fg < 8 ? 30 : 90) + ansi_of_dos[fg & 7], 40 + ansi_of_dos[(cell.attribute >> 4) & 7],
+          (cell.attribute & 0x80) != 0};
+}
+
+// Every difference between what the model terminal shows and the frame.
+std::string differences(const ModelTerminal& terminal, const Frame& frame) {
+  std::string report;
+  for (const std::string& fault : terminal.faults()) report += fault + "\n";
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const ShownCell want = expected_cell(frame.at(row, column));
+      const ShownCell& got = terminal.cell(row, column);
+      if (got.glyph != want.glyph || got.foreground != want.foreground ||
+          got.background != want.background || got.blink != want.blink) {
+        report += "cell " + std::to_string(row) + "," + std::to_string(column) + ": got '" +
+                  got.glyph + "' " + std::to_string(got.foreground) + "/" +
+                  std::to_string(got.background) + " want '" + want.glyph + "' " +
+                  std::to_string(want.foreground) + "/" + std::to_string(want.background) + "\n";
+        if (report.size() > 2000) return report;
+      }
+    }
+  }
+  if (frame.cursor_shown) {
+    if (!terminal.cursor_visible()) report += "cursor hidden\n";
+    if (terminal.row() != frame.cursor_row || terminal.column() != frame.cursor_column) {
+      report += "cursor at " + std::to_string(terminal.row()) + "," +
+                std::to_string(terminal.column()) + "\n";
+    }
+  } else if (terminal.cursor_visible()) {
+    report += "cursor visible\n";
+  }
+  return report;
+}
+
+// The title box of the drive prompt, as the start-up draws it.
+Frame title_box_frame() {
+  Frame frame;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) frame.at(row, column) = {' ', 0x1F};
+  }
+  for (int row = 9; row <= 15; ++row) {
+    for (int column = 18; column <= 51; ++column) frame.at(row, column) = {' ', 0x00};
+  }
+  for (int row = 8; row <= 14; ++row) {
+    for (int column = 19; column <= 52; ++column) frame.at(row, column) = {' ', 0x40};
+  }
+  const std::string title = "             CLAIMPAD  ";
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    frame.at(9, 19 + static_cast<int>(i)).character = static_cast<unsigned char>(title[i]);
+  }
+  frame.attribute = 0x40;
+  return frame;
+}
+
+std::string encode(DisplayState& display, const Frame& frame, GlyphSet glyphs = GlyphSet::utf8) {
+  std::string out;
+  encode_frame(display, frame, glyphs, out);
+  return out;
+}
+
+TEST(SgrChange, SixteenForegroundsAndEightBackgroundsInAnsiOrder) {
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      const std::string want = "\x1b[" + std::to_string((fg < 8 ? 30 : 90) + ansi_of_dos[fg & 7]) +
+                               ";" + std::to_string(40 + ansi_of_dos[bg]) + "m";
+      EXPECT_EQ(sgr_change(-1, attribute_of(fg, bg)), want) << fg << "," << bg;
+    }
+  }
+}
+
+TEST(SgrChange, SendsOnlyWhatChanges) {
+  struct Case {
+    int from;
+    unsigned char to;
+    const char* want;
+  } cases[] = {
+      {0x1F, 0x1F, ""},                     // nothing changes
+      {0x1F, 0x4F, "\x1b[41m"},             // white on blue to white on red
+      {0x40, 0x4F, "\x1b[97m"},             // black on red to white on red
+      {0x1F, 0x40, "\x1b[30;41m"},          // both change
+      {0x07, 0x87, "\x1b[5m"},              // blink on
+      {0x87, 0x07, "\x1b[0;37;40m"},        // blink off needs a reset
+      {-1, 0x84, "\x1b[5;31;40m"},          // after a reset everything
+      {0x04, 0x1F, "\x1b[97;44m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sgr_change(c.from, c.to), c.want) << c.from << "->" << int(c.to);
+}
+
+TEST(EncodeFrame, AWholeFrameShowsEveryCellWithoutScrolling) {
+  Frame frame = title_box_frame();
+  frame.at(25, 80) = {'Z', 0x4F};  // the bottom-right cell must not scroll
+  frame.at(1, 1) = {205, 0x1F};
+  DisplayState display;
+  const std::string out = encode(display, frame);
+  ASSERT_EQ(out.rfind("\x1b[?7l", 0), 0u) << "auto-wrap goes off before anything is drawn";
+  ModelTerminal terminal;
+  terminal.play(out);
+  EXPECT_EQ(differences(terminal, frame), "");
+  EXPECT_FALSE(terminal.auto_wrap());
+  EXPECT_EQ(terminal.cell(1, 1).glyph, "\u2550");
+}
+
+TEST(EncodeFrame, TheSameFrameAgainSendsNothing) {
+  DisplayState display;
+  const Frame frame = title_box_frame();
+  encode(display, frame);
+  EXPECT_EQ(encode(display, frame), "");
+}
+
+TEST(EncodeFrame, OnlyChangedCellsAreSent) {
+  DisplayState display;
+  Frame frame = title_box_frame();
+  ModelTerminal terminal;
+  terminal.play(encode(display, frame));
+  frame.at(13, 40) = {'Q', 0x40};
+  frame.at(20, 3) = {'R', 0x4F};
+  const std::string out = encode(display, frame);
+  terminal.play(out);
+  EXPECT_EQ(differences(terminal, frame), "");
+  EXPECT_EQ(out.find_first_of("QR"), out.find('Q'));
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 0) << "no unchanged blank is sent: " << out;
+  EXPECT_LE(out.size(), 30u) << out;
+}
+
+TEST(EncodeFrame, AnEchoedCharacterIsAFewBytes) {
+  DisplayState display;
+  Frame frame = title_box_frame();
+  // An input box in red on black with the cursor shown in it.
+  for (int column = 30; column <= 39; ++column) frame.at(24, column) = {' ', 0x04};
+  frame.cursor_shown = true;
+  frame.cursor_row = 24;
+  frame.cursor_column = 30;
+  ModelTerminal terminal;
+  terminal.play(encode(display, frame));
+  for (char typed : std::string("1234")) {
+    frame.at(24, frame.cursor_column) = {static_cast<unsigned char>(typed), 0x04};
+    ++frame.cursor_column;
+    const std::string out = encode(display, frame);
+    terminal.play(out);
+    EXPECT_EQ(differences(terminal, frame), "");
+    EXPECT_LE(out.size(), 16u);
+    if (typed != '1') {
+      EXPECT_EQ(out, std::string(1, typed)) << "pen and cursor are already right";
+    }
+  }
+}
+
+TEST(EncodeFrame, CursorHiddenAndShownAsTheModelSays) {
+  DisplayState display;
+  Frame frame = title_box_frame();
+  ModelTerminal terminal;
+  std::string out = encode(display, frame);
+  terminal.play(out);
+  EXPECT_FALSE(terminal.cursor_visible());
+  EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
+
+  frame.cursor_shown = true;
+  frame.cursor_row = 14;
+  frame.cursor_column = 19;
+  terminal.play(encode(display, frame));
+  EXPECT_EQ(differences(terminal, frame), "");
+
+  frame.cursor_shown = false;
+  out = encode(display, frame);
+  EXPECT_EQ(out, "\x1b[?25l");
+  terminal.play(out);
+  EXPECT_EQ(differences(terminal, frame), "");
+}
+
+TEST(EncodeFrame, AsciiGlyphsInAnotherLocale) {
+  DisplayState display;
+  Frame frame;
+  frame.at(3, 4) = {205, 0x07};
+  frame.at(3, 5) = {130, 0x07};
+  frame.at(3, 6) = {0, 0x07};
+  const std::string out = encode(display, frame, GlyphSet::ascii);
+  for (unsigned char b : out) EXPECT_LT(b, 0x80);
+  EXPECT_NE(out.find("=e "), std::string::npos);
+}
+
+TEST(EncodeFrame, ForgettingTheDisplayDrawsEverythingAgain) {
+  DisplayState display;
+  const Frame frame = title_box_frame();
+  encode(display, frame);
+  ModelTerminal terminal;  // a terminal that lost its content
+  display = DisplayState{};
+  terminal.play(encode(display, frame));
+  EXPECT_EQ(differences(terminal, frame), "");
+}
+
+// Random edits of every kind: colours, blink, glyphs, scattered and in runs,
+// with the cursor shown and hidden. The terminal must always match the frame.
+TEST(EncodeFrame, RandomEditsAlwaysLeaveTheTerminalShowingTheFrame) {
+  std::mt19937 random(437);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  DisplayState display;
+  ModelTerminal terminal;
+  Frame frame;
+  for (int round = 0; round < 300; ++round) {
+    const int edits = pick(0, 3) == 0 ? pick(100, 2000) : pick(1, 12);
+    for (int e = 0; e < edits; ++e) {
+      const int row = pick(1, 25), column = pick(1, 80);
+      const int length = pick(1, 10);
+      const auto attribute = static_cast<unsigned char>(pick(0, 3) == 0 ? pick(0, 255) : 0x1F);
+      for (int c = column; c < column + length && c <= 80; ++c) {
+        frame.at(row, c) = {static_cast<unsigned char>(pick(0, 2) == 0 ? pick(0, 255) : pick(32, 90)),
+                            attribute};
+      }
+    }
+    frame.cursor_shown = pick(0, 1) == 1;
+    frame.cursor_row = pick(1, 25);
+    frame.cursor_column = pick(1, 80);
+    if (pick(0, 40) == 0) display = DisplayState{}, terminal = ModelTerminal{};
+    terminal.play(encode(display, frame));
+    const std::string report = differences(terminal, frame);
+    ASSERT_EQ(report, "") << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace claimpad
