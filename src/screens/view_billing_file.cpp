@@ -131,10 +131,7 @@ Step show_billing_file(Program& program) {
 
   // Every balance is kept up to date, so a line typed again at the edit
   // prompt starts from the right one whatever the display showed.
-  program.balances[0] = program.working.total_charges;
-  for (int k = 1; k <= 9; ++k) {
-    program.balances[k] = next_balance(program.balances[k - 1], program.working.line(k));
-  }
+  recompute_balances(program);
   // A payment line that holds nothing does not hide the lines after it:
   // every line up to the last one with content is shown.
   const int last = last_line_with_content(program.working);
