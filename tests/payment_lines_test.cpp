@@ -1,0 +1,461 @@
+// Payment lines: the typed entry of each line with its running balance, the
+// refusals and what the screen shows after them, the append of a new billing
+// file to the part files, and the edit mode that the view screen uses.
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screens/steps.h"
+#include "store/billing_store.h"
+#include "support/flow_fixture.h"
+
+namespace claimpad::testing {
+namespace {
+
+constexpr unsigned char blue = 0x1F;     // (15, 9)
+constexpr unsigned char red_bar = 0x4F;  // (15, 12)
+
+const char* const part_files[] = {"C/PART11.CLM", "C/PART22.CLM", "C/PART33.CLM",
+                                  "C/PART44.CLM", "C/PART55.CLM", "C/PART66.CLM"};
+
+const std::string out_of_range_bar =
+    "             DATA OUT OF RANGE - PRESS ANY KEY TO CONTINUE";
+
+std::string blanks(int n) { return std::string(n, ' '); }
+std::string entry(const std::string& text) { return text + "\r"; }
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// An amount as the part files hold it: the single value widened to double,
+// least significant byte first.
+std::string stored(float amount) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(amount));
+  std::string bytes;
+  for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+const std::string zero_amount(8, '\0');
+
+// The keys of a header line that passes every test.
+std::string header_keys(const std::string& total_charges = "1000") {
+  return entry("03/05/93") + entry("SMITH") + entry("ANNUAL CHECKUP") + entry("DR JONES") +
+         entry(total_charges) + entry("ACC-123456789");
+}
+
+struct TypedLine {
+  std::string date, check_number, insurance, own;
+  float insurance_value, own_value;
+};
+
+std::string line_keys(const TypedLine& line) {
+  return entry(line.date) + entry(line.check_number) + entry(line.insurance) +
+         entry(line.own);
+}
+
+// Nine lines over total charges of 1000: payments, a refund, zero payments,
+// cents, a balance of exactly 0, one near the top of the range, and a last
+// line whose balance depends on summing in double precision: 999999.9375 +
+// 0.03125 in single precision would round to 1000000 and leave -0.0625.
+const std::vector<TypedLine> nine_lines = {
+    {"01/02/93", "101", "200", "0", 200.0f, 0.0f},
+    {"01/09/93", "102", "150.5", "49.5", 150.5f, 49.5f},
+    {"02/01/93", "103", "100", "50", 100.0f, 50.0f},
+    {"02/15/93", "", "-25", "", -25.0f, 0.0f},
+    {"03/01/93", "105", "0", "0", 0.0f, 0.0f},
+    {"12/31/93", "1234567", "0.01", "0.02", 0.01f, 0.02f},
+    {"04/01/93", "107", "474.97", "0", 474.97f, 0.0f},
+    {"04/15/93", "108", "-999999.96", "0", -999999.9375f, 0.0f},
+    {"05/01/93", "109", "999999.96", "0.03125", 999999.9375f, 0.03125f},
+};
+
+// Lines 1 to 8 as the screen shows them once line 8 is done: the echo of a
+// typed amount longer than the shown one stays beyond it (474.97 leaves its
+// 7 at column 41).
+const char* const shown_rows[] = {
+    "1. 01/02/93       101             200.00        0.00        800.00",
+    "2. 01/09/93       102             150.50       49.50        600.00",
+    "3. 02/01/93       103             100.00       50.00        450.00",
+    "4. 02/15/93                       -25.00        0.00        475.00",
+    "5. 03/01/93       105               0.00        0.00        475.00",
+    "6. 12/31/93       1234567           0.01        0.02        474.97",
+    "7. 04/01/93       107             474.977       0.00          0.00",
+    "8. 04/15/93       108         %99,999.9499      0.00    999,999.94",
+};
+
+class PaymentLinesTest : public FlowTest {
+ protected:
+  PaymentLinesTest() { choose_drive('C'); }
+
+  RunResult run_new_file(const std::string& keys) {
+    console.type("N" + keys);
+    return run();
+  }
+
+  void expect_waiting_in(const RunResult& result, Step step) {
+    ASSERT_FALSE(result.floating_point_failure) << dump();
+    ASSERT_FALSE(result.failed.has_value()) << "error " << result.failed->number << dump();
+    ASSERT_TRUE(result.waiting_in.has_value()) << dump();
+    EXPECT_EQ(result.waiting_in->kind, step.kind) << dump();
+    EXPECT_EQ(result.waiting_in->argument, step.argument) << dump();
+  }
+
+  void expect_cursor(int row, int column) {
+    EXPECT_EQ(screen.cursor_row(), row) << dump();
+    EXPECT_EQ(screen.cursor_column(), column) << dump();
+  }
+
+  // A stored billing file to edit: header and nine lines in the working
+  // copy, the edit flag on.
+  void prepare_edit() {
+    program->store.open("C:");
+    clear_billing_file(program->working);
+    program->working.total_charges = 1000;
+    for (int k = 1; k <= 9; ++k) {
+      PaymentLine& line = program->working.line(k);
+      line.date = padded("01/0" + std::to_string(k) + "/93", 10);
+      line.check_number = padded("CK" + std::to_string(k), 8);
+      line.insurance_payment = 10;
+      line.own_payment = 5;
+    }
+    recompute_balances(*program);
+    program->edit_mode = 1;
+  }
+};
+
+TEST_F(PaymentLinesTest, EightLinesShowTheirRunningBalances) {
+  std::string keys = "N" + header_keys();
+  for (int k = 0; k < 8; ++k) keys += line_keys(nine_lines[k]);
+  console.type(keys);
+  RunResult result = run();
+
+  expect_waiting_in(result, {StepKind::enter_payment_line, 9});
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_EQ(row(6 + k), padded(shown_rows[k - 1], 80)) << "line " << k << dump();
+    EXPECT_TRUE(attribute_run(screen, 6 + k, 1, 80, blue)) << "line " << k << dump();
+  }
+  EXPECT_EQ(row(15), padded("9.", 80)) << dump();
+  expect_cursor(15, 4);
+}
+
+TEST_F(PaymentLinesTest, NinthLineAppendsTheBillingFileWithExactBytes) {
+  std::string keys = header_keys();
+  for (const TypedLine& line : nine_lines) keys += line_keys(line);
+  RunResult result = run_new_file(keys);
+
+  // No further question: the store opens again and the menu counts 1.
+  expect_waiting_in(result, {StepKind::main_menu_wait});
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
+  EXPECT_EQ(program->balances[9], -0.03125f);
+
+  // The amounts' encoding, fixed by hand for two of them.
+  ASSERT_EQ(stored(1000), std::string("\x00\x00\x00\x00\x00\x40\x8F\x40", 8));
+  ASSERT_EQ(stored(200), std::string("\x00\x00\x00\x00\x00\x00\x69\x40", 8));
+
+  auto group = [&](int k) {
+    const TypedLine& line = nine_lines[k - 1];
+    return padded(line.date, 10) + stored(line.insurance_value) + stored(line.own_value);
+  };
+  const std::string part1 = padded("03/05/93", 9) + padded("SMITH", 10) +
+                            padded("ANNUAL CHECKUP", 20) + padded("DR JONES", 20) +
+                            stored(1000) + group(1);
+  std::string part5;
+  for (const TypedLine& line : nine_lines) part5 += padded(line.check_number, 8);
+  const std::string expected[] = {part1,
+                                  group(2) + group(3) + group(4),
+                                  group(5) + group(6) + group(7),
+                                  group(8) + group(9),
+                                  part5,
+                                  padded("ACC-123456789", 15)};
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(file_bytes(part_files[f]), expected[f]) << part_files[f];
+}
+
+// What a view or the search list left in the working copy must not reach a
+// new billing file that ends early.
+TEST_F(PaymentLinesTest, EarlyEndStoresTheLaterLinesBlank) {
+  for (int k = 1; k <= 9; ++k) {
+    PaymentLine& line = program->working.line(k);
+    line.date = "OLD" + std::to_string(k);
+    line.check_number = "OLDCHK";
+    line.insurance_payment = 77;
+    line.own_payment = 88;
+  }
+  program->working.account_number = "OLD ACCOUNT";
+  program->balances.fill(12345);
+
+  RunResult result = run_new_file(header_keys() + line_keys(nine_lines[0]) +
+                                  line_keys(nine_lines[1]) + entry(""));
+  expect_waiting_in(result, {StepKind::main_menu_wait});
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
+  EXPECT_EQ(program->balances[2], 600.0f);  // from the total charges, not the stale values
+
+  const std::string blank_group = blanks(10) + zero_amount + zero_amount;
+  const std::string line1 =
+      "01/02/93  " + stored(200) + zero_amount;
+  const std::string line2 = "01/09/93  " + stored(150.5f) + stored(49.5f);
+  EXPECT_EQ(file_bytes("C/PART11.CLM"), padded("03/05/93", 9) + padded("SMITH", 10) +
+                                            padded("ANNUAL CHECKUP", 20) +
+                                            padded("DR JONES", 20) + stored(1000) + line1);
+  EXPECT_EQ(file_bytes("C/PART22.CLM"), line2 + blank_group + blank_group);
+  EXPECT_EQ(file_bytes("C/PART33.CLM"), blank_group + blank_group + blank_group);
+  EXPECT_EQ(file_bytes("C/PART44.CLM"), blank_group + blank_group);
+  EXPECT_EQ(file_bytes("C/PART55.CLM"), padded("101", 8) + padded("102", 8) + blanks(56));
+  EXPECT_EQ(file_bytes("C/PART66.CLM"), padded("ACC-123456789", 15));
+}
+
+TEST_F(PaymentLinesTest, EmptyFirstDateAppendsAllNineLinesBlank) {
+  RunResult result = run_new_file(header_keys() + entry("   "));
+  expect_waiting_in(result, {StepKind::main_menu_wait});
+  const std::string blank_group = blanks(10) + zero_amount + zero_amount;
+  EXPECT_EQ(file_bytes("C/PART11.CLM").substr(59), stored(1000) + blank_group);
+  EXPECT_EQ(file_bytes("C/PART22.CLM"), blank_group + blank_group + blank_group);
+  EXPECT_EQ(file_bytes("C/PART55.CLM"), blanks(72));
+}
+
+TEST_F(PaymentLinesTest, AppendGoesAfterTheFilesAlreadyStored) {
+  // Two billing files already stored: the new one becomes record 3.
+  write_file("C/PART11.CLM", std::string(2 * 93, 'x'));
+  RunResult result = run_new_file(header_keys() + entry(""));
+  expect_waiting_in(result, {StepKind::main_menu_wait});
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  3") << dump();
+  const std::string part1 = file_bytes("C/PART11.CLM");
+  ASSERT_EQ(part1.size(), 3u * 93) << dump();
+  EXPECT_EQ(part1.substr(0, 186), std::string(186, 'x'));
+  EXPECT_EQ(part1.substr(186, 9), padded("03/05/93", 9));
+  EXPECT_EQ(file_bytes("C/PART66.CLM").size(), 3u * 15);
+}
+
+// The spec's line 5 case: a date of nine characters brings the bar, and
+// after the key row 24 is blank up to column 77 and the line starts again.
+TEST_F(PaymentLinesTest, TooLongDateShowsTheBarThenTheLineStartsAgain) {
+  std::string keys = header_keys();
+  for (int k = 0; k < 4; ++k) keys += line_keys(nine_lines[k]);
+  keys += entry("123456789");
+
+  RunResult bar = run_new_file(keys);
+  expect_waiting_in(bar, {StepKind::enter_payment_line, 5});
+  EXPECT_EQ(text(24, 1, 59), out_of_range_bar + " ") << dump();
+  EXPECT_TRUE(attribute_run(screen, 24, 1, 58, red_bar)) << dump();
+}
+
+TEST_F(PaymentLinesTest, AfterTheBarKeyRowTwentyFourIsBlankAndTheDateIsAskedAgain) {
+  std::string keys = header_keys();
+  for (int k = 0; k < 4; ++k) keys += line_keys(nine_lines[k]);
+  keys += entry("123456789") + "x";
+
+  RunResult result = run_new_file(keys);
+  expect_waiting_in(result, {StepKind::enter_payment_line, 5});
+  // The account number and the file number are gone too.
+  EXPECT_EQ(row(24), blanks(80)) << dump();
+  EXPECT_TRUE(attribute_run(screen, 24, 1, 77, blue)) << dump();
+  EXPECT_EQ(row(11), padded("5.", 80)) << dump();
+  expect_cursor(11, 4);
+}
+
+// One amount typed as the insurance payment of line 1.
+struct AmountCase {
+  const char* name;
+  std::string typed;
+  std::string shown;  // empty: refused
+};
+
+void PrintTo(const AmountCase& c, std::ostream* out) { *out << c.name; }
+
+class PaymentAmountTest : public PaymentLinesTest,
+                          public ::testing::WithParamInterface<AmountCase> {};
+
+TEST_P(PaymentAmountTest, InsurancePaymentIsShownOrRefused) {
+  const AmountCase& c = GetParam();
+  RunResult result =
+      run_new_file(header_keys() + entry("01/02/93") + entry("101") + entry(c.typed));
+  expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+  if (c.shown.empty()) {
+    EXPECT_EQ(text(24, 1, 58), out_of_range_bar) << dump();
+    return;
+  }
+  EXPECT_EQ(text(7, 31, 10), c.shown) << dump();
+  EXPECT_EQ(text(24, 1, 13), blanks(13)) << dump();
+  expect_cursor(7, 48);  // on to the own payment
+}
+
+TEST_P(PaymentAmountTest, OwnPaymentIsShownOrRefused) {
+  const AmountCase& c = GetParam();
+  RunResult result = run_new_file(header_keys() + entry("01/02/93") + entry("101") +
+                                  entry("0") + entry(c.typed));
+  if (c.shown.empty()) {
+    expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+    EXPECT_EQ(text(24, 1, 58), out_of_range_bar) << dump();
+    return;
+  }
+  expect_waiting_in(result, {StepKind::enter_payment_line, 2});
+  EXPECT_EQ(text(7, 43, 10), c.shown) << dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, PaymentAmountTest,
+    ::testing::Values(AmountCase{"largest_accepted", "999999.96", "999,999.94"},
+                      AmountCase{"million_held_as_1000000", "999999.99", ""},
+                      AmountCase{"beyond_single", "1E39", ""},
+                      AmountCase{"beyond_single_negative", "-1E39", ""},
+                      AmountCase{"far_below", "-999999.99", ""},
+                      AmountCase{"lowest_accepted", "-999999.96", "%99,999.94"},
+                      AmountCase{"refund", "-25", "    -25.00"},
+                      AmountCase{"zero", "0", "      0.00"},
+                      AmountCase{"empty", "", "      0.00"}),
+    [](const ::testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
+
+TEST_F(PaymentLinesTest, RefusedAmountIsAskedAgainUntilOneFits) {
+  RunResult result =
+      run_new_file(header_keys() + entry("01/02/93") + entry("101") + entry("1E39") + "x" +
+                   entry("999999.99") + "x" + entry("100.00"));
+  expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+  EXPECT_EQ(program->working.line(1).insurance_payment, 100.0f);
+  // "100.00" typed at column 36 runs to column 41; the shown amount ends at 40.
+  EXPECT_EQ(text(7, 31, 11), "    100.000") << dump();
+  EXPECT_EQ(row(24), blanks(80)) << dump();
+  expect_cursor(7, 48);
+}
+
+TEST_F(PaymentLinesTest, TooLongCheckNumberIsRefused) {
+  RunResult result = run_new_file(header_keys() + entry("01/02/93") + entry("12345678") +
+                                  "x" + entry("1234567"));
+  expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+  EXPECT_EQ(text(7, 19, 13), padded("1234567", 13)) << dump();
+  EXPECT_EQ(program->working.line(1).check_number, "1234567");
+  expect_cursor(7, 36);
+}
+
+// Every line's row and blank counts, seen through what the blanks leave of a
+// longer echo. Edit mode, so each line can be reached directly.
+class LineLayoutTest : public PaymentLinesTest, public ::testing::WithParamInterface<int> {};
+
+struct LineBlankCounts {
+  int after_label, insurance, own;
+};
+constexpr LineBlankCounts blank_counts[9] = {
+    {16, 14, 10}, {18, 17, 18}, {25, 23, 24}, {23, 21, 22}, {23, 20, 21},
+    {23, 21, 22}, {23, 21, 22}, {22, 20, 21}, {23, 20, 22},
+};
+
+TEST_P(LineLayoutTest, RefusalBlanksCoverExactlyTheirCells) {
+  const int k = GetParam();
+  const int r = 6 + k;
+  const LineBlankCounts& n = blank_counts[k - 1];
+  prepare_edit();
+  const Step step{StepKind::enter_payment_line, k};
+  print_at(*program, r, 1, std::string(80, 'X'));
+
+  const std::string long_date = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // columns 4-39
+  console.type(entry(long_date) + "x");
+  expect_waiting_in(run(step), step);
+  EXPECT_EQ(text(r, 1, 2 + n.after_label), std::to_string(k) + "." + blanks(n.after_label))
+      << dump();
+  EXPECT_EQ(text(r, 3 + n.after_label, 1), long_date.substr(n.after_label - 1, 1)) << dump();
+  EXPECT_EQ(text(r, 40, 41), blanks(37) + "XXXX") << "76 blanks first" << dump();
+  expect_cursor(r, 4);
+
+  const std::string long_check = "ABCDEFGHIJKLMNOPQRST";  // columns 19-38
+  console.type(entry("01/01/93") + entry(long_check) + "x");
+  expect_waiting_in(run(step), step);
+  EXPECT_EQ(text(r, 19, 14), blanks(13) + long_check.substr(13, 1)) << dump();
+  expect_cursor(r, 19);
+
+  const std::string long_amount = "1000000.000000000000";  // 20 characters
+  console.type(entry("01/01/93") + entry("CK") + entry(long_amount) + "x");
+  expect_waiting_in(run(step), step);
+  EXPECT_EQ(text(r, 31, n.insurance + 1),
+            blanks(n.insurance) + long_amount.substr(31 + n.insurance - 36, 1))
+      << dump();
+  expect_cursor(r, 36);
+
+  console.type(entry("01/01/93") + entry("CK") + entry("10") + entry(long_amount) + "x");
+  expect_waiting_in(run(step), step);
+  EXPECT_EQ(text(r, 43, n.own + 1), blanks(n.own) + long_amount.substr(43 + n.own - 48, 1))
+      << dump();
+  expect_cursor(r, 48);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLines, LineLayoutTest, ::testing::Range(1, 10));
+
+TEST_F(PaymentLinesTest, EditedLineUsesTheBalanceBeforeItAndGoesBackToTheDisplay) {
+  prepare_edit();
+  // Balance 3 as the display left it; the edit takes it as it is.
+  program->balances[3] = 999999.9375f;
+  console.type(entry("07/04/93") + entry("555") + entry("999999.96") + entry("0.03125"));
+
+  Step next = enter_payment_line(*program, 4);
+  EXPECT_EQ(next, (Step{StepKind::show_billing_file}));
+  EXPECT_EQ(row(10).substr(0, 66),
+            "4. 07/04/93       555         999,999.949.      0.0325       -0.03") << dump();
+  EXPECT_EQ(program->balances[4], -0.03125f);
+  const PaymentLine& line = program->working.line(4);
+  EXPECT_EQ(line.date, "07/04/93");
+  EXPECT_EQ(line.check_number, "555");
+  EXPECT_EQ(line.insurance_payment, 999999.9375f);
+  EXPECT_EQ(line.own_payment, 0.03125f);
+  EXPECT_EQ(program->working.line(5).date, padded("01/05/93", 10));  // others untouched
+}
+
+TEST_F(PaymentLinesTest, EditedLineNineAlsoGoesBackToTheDisplay) {
+  prepare_edit();
+  console.type(entry("07/04/93") + entry("") + entry("") + entry(""));
+  EXPECT_EQ(enter_payment_line(*program, 9), (Step{StepKind::show_billing_file}));
+  EXPECT_EQ(file_bytes("C/PART11.CLM"), "");  // nothing written in edit mode
+}
+
+TEST_F(PaymentLinesTest, EmptyDateInEditModeZeroesPaymentsKeepsCheckAndGoesToActionBar) {
+  prepare_edit();
+  print_at(*program, 10, 1, std::string(80, 'X'));
+  console.type(entry(""));
+
+  Step next = enter_payment_line(*program, 4);
+  EXPECT_EQ(next, (Step{StepKind::show_action_bar}));
+  EXPECT_EQ(row(10), "4." + blanks(74) + "XXXX") << dump();
+  const PaymentLine& line = program->working.line(4);
+  EXPECT_EQ(line.date, "");
+  EXPECT_EQ(line.check_number, padded("CK4", 8));
+  EXPECT_EQ(line.insurance_payment, 0.0f);
+  EXPECT_EQ(line.own_payment, 0.0f);
+  EXPECT_EQ(file_bytes("C/PART11.CLM"), "");
+}
+
+TEST_F(PaymentLinesTest, RecomputeBalancesRunsFromTheTotalCharges) {
+  clear_billing_file(program->working);
+  program->working.total_charges = 1000;
+  for (int k = 1; k <= 9; ++k) {
+    program->working.line(k).insurance_payment = nine_lines[k - 1].insurance_value;
+    program->working.line(k).own_payment = nine_lines[k - 1].own_value;
+  }
+  program->balances.fill(-1);
+  recompute_balances(*program);
+  const float expected[10] = {1000,        800,  600, 450, 475, 475, 474.97f, 0,
+                              999999.9375f, -0.03125f};
+  for (int k = 0; k <= 9; ++k) EXPECT_EQ(program->balances[k], expected[k]) << "balance " << k;
+  EXPECT_EQ(row(1), blanks(80));  // nothing printed
+}
+
+TEST(NextBalanceTest, SumsAndSubtractsInDoublePrecision) {
+  struct Case {
+    float previous, insurance, own, balance;
+  };
+  const Case cases[] = {
+      {1000, 200, 0, 800},
+      {450, -25, 0, 475},  // a refund raises the balance
+      // In single precision the sum would round to 1000000 and leave -0.0625.
+      {999999.9375f, 999999.9375f, 0.03125f, -0.03125f},
+  };
+  for (const Case& c : cases) {
+    PaymentLine line;
+    line.insurance_payment = c.insurance;
+    line.own_payment = c.own;
+    EXPECT_EQ(next_balance(c.previous, line), c.balance) << c.previous;
+  }
+}
+
+}  // namespace
+}  // namespace claimpad::testing
