@@ -1,0 +1,334 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace claimpad::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_since(Clock::time_point start) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// ANSI colour order back to DOS order: swap bits 0 and 2, keep bright.
+int dos_of_ansi(int index) {
+  return (index & 8) | ((index & 1) << 2) | (index & 2) | ((index & 4) >> 2);
+}
+
+int settermprop_callback(VTermProp prop, VTermValue* value, void* user) {
+  auto* visible = static_cast<bool*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) *visible = value->boolean != 0;
+  return 1;
+}
+
+void output_callback(const char* bytes, size_t length, void* user) {
+  const int master = *static_cast<int*>(user);
+  while (length > 0) {
+    const ssize_t n = write(master, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+const VTermScreenCallbacks screen_callbacks = {
+    nullptr, nullptr, nullptr, settermprop_callback, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> test_environment(const std::string& home) {
+  return {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + home};
+}
+
+std::string claimpad_binary() { return CLAIMPAD_BINARY; }
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PtySession::PtySession(const SpawnOptions& options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  tcgetattr(slave_, &modes_at_start_);
+
+  std::vector<std::string> argv_text = {options.binary};
+  argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = options.environment;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    close(master_);
+    if (login_tty(slave_) != 0) _exit(126);
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    execve(options.binary.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, output_callback, &master_);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &screen_callbacks, &cursor_visible_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (child_ > 0 && !exit_code_) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pump(10);
+    } else {
+      throw std::runtime_error("write to the terminal failed");
+    }
+  }
+}
+
+std::size_t PtySession::pump(int timeout_ms) {
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return 0;
+  std::size_t total = 0;
+  char buffer[8192];
+  while (true) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+    total += static_cast<std::size_t>(n);
+  }
+  return total;
+}
+
+bool PtySession::wait_quiet(int quiet_ms, int timeout_ms) {
+  const auto start = Clock::now();
+  auto last_output = Clock::now();
+  while (ms_since(start) < timeout_ms) {
+    if (pump(10) > 0) {
+      last_output = Clock::now();
+    } else if (ms_since(last_output) >= quiet_ms) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PtySession::wait_for_text(int row, int column, std::string_view text, int timeout_ms) {
+  const auto start = Clock::now();
+  while (ms_since(start) < timeout_ms) {
+    pump(10);
+    if (this->text(row, column, static_cast<int>(text.size())).starts_with(text)) return true;
+  }
+  return false;
+}
+
+std::optional<int> PtySession::wait_exit(int timeout_ms) {
+  const auto start = Clock::now();
+  while (!exit_code_ && ms_since(start) < timeout_ms) {
+    pump(10);
+    running();
+  }
+  if (!exit_code_) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    child_ = -1;
+    return std::nullopt;
+  }
+  while (pump(20) > 0) {
+  }
+  return exit_code_;
+}
+
+bool PtySession::running() {
+  if (exit_code_ || child_ < 0) return false;
+  int status = 0;
+  if (waitpid(child_, &status, WNOHANG) != child_) return true;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+void PtySession::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  vterm_set_size(vterm_, rows, columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::signal(int signal_number) {
+  if (child_ > 0 && !exit_code_) kill(child_, signal_number);
+}
+
+std::string PtySession::text(int row, int column, int length) const {
+  std::string out;
+  for (int c = column; c < column + length; ++c) {
+    VTermScreenCell cell{};
+    if (vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell) == 0 || cell.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      append_utf8(out, cell.chars[i]);
+    }
+  }
+  return out;
+}
+
+std::string PtySession::row_text(int row) const {
+  int columns = 0, rows = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  return text(row, 1, columns);
+}
+
+int PtySession::dos_colour(int row, int column, bool foreground) const {
+  VTermScreenCell cell{};
+  if (vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) == 0) return -1;
+  VTermColor colour = foreground ? cell.fg : cell.bg;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    return colour.indexed.idx < 16 ? dos_of_ansi(colour.indexed.idx) : -2;
+  }
+  const VTermState* state = vterm_obtain_state(vterm_);
+  for (int index = 0; index < 16; ++index) {
+    VTermColor entry;
+    vterm_state_get_palette_color(state, index, &entry);
+    vterm_state_convert_color_to_rgb(state, &entry);
+    if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green &&
+        entry.rgb.blue == colour.rgb.blue) {
+      return dos_of_ansi(index);
+    }
+  }
+  return -2;  // a colour outside the 16
+}
+
+int PtySession::foreground(int row, int column) const { return dos_colour(row, column, true); }
+int PtySession::background(int row, int column) const { return dos_colour(row, column, false); }
+
+bool PtySession::blink(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.blink != 0;
+}
+
+int PtySession::cursor_row() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.row + 1;
+}
+
+int PtySession::cursor_column() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.col + 1;
+}
+
+bool PtySession::pen_is_default() const {
+  const VTermState* state = vterm_obtain_state(vterm_);
+  VTermValue fg, bg, blink;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) &&
+         !blink.boolean;
+}
+
+termios PtySession::modes_now() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+std::string PtySession::dump() const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string out = "\n";
+  char label[16];
+  for (int row = 1; row <= rows; ++row) {
+    std::snprintf(label, sizeof label, "%2d|", row);
+    out += label + row_text(row) + "|\n";
+  }
+  out += "cursor " + std::to_string(cursor_row()) + "," + std::to_string(cursor_column()) +
+         (cursor_visible_ ? " shown\n" : " hidden\n");
+  return out;
+}
+
+}  // namespace claimpad::e2e

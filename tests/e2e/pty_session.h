@@ -1,0 +1,126 @@
+// End-to-end harness: the real program in a pseudo-terminal, read back
+// through libvterm.
+//
+// A PtySession starts a program on a fresh pseudo-terminal (80x25 unless
+// told otherwise) with a given environment and current folder, and plays
+// everything it writes on a libvterm screen. A test sends keys, waits until
+// the output has gone quiet, and reads cells back: their text, their colours
+// as DOS colour numbers (libvterm's default palette mapped back), the cursor,
+// the exit code and the terminal's modes after the program has gone. Every
+// wait has a time limit; a session that is destroyed with its program still
+// running kills it.
+#pragma once
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace claimpad::e2e {
+
+// A new folder under the temporary folder, removed with all its content.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+struct SpawnOptions {
+  std::string binary;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // the whole environment, "NAME=value"
+  std::string folder;                    // the current folder of the program
+  int rows = 25, columns = 80;
+};
+
+// The environment the tests give the program: a UTF-8 locale and a plain
+// xterm, nothing taken from the environment of the test itself.
+std::vector<std::string> test_environment(const std::string& home);
+
+// The path of the program under test, as the build gave it.
+std::string claimpad_binary();
+
+// Text of whole files, for checks of what the program stored.
+std::optional<std::string> read_file(const std::string& path);
+
+class PtySession {
+ public:
+  // Starts the program; throws std::runtime_error when it cannot.
+  explicit PtySession(const SpawnOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Sends bytes as typed (one write).
+  void send(std::string_view bytes);
+  // Plays output until none has come for quiet_ms; false when the output
+  // did not go quiet within timeout_ms.
+  bool wait_quiet(int quiet_ms = 150, int timeout_ms = 10000);
+  // Plays output until the text stands at the position; false on timeout.
+  bool wait_for_text(int row, int column, std::string_view text, int timeout_ms = 10000);
+  // Waits for the program to end and plays the rest of its output: its exit
+  // code (128 + the signal when a signal ended it), or nothing on timeout,
+  // in which case the program is killed.
+  std::optional<int> wait_exit(int timeout_ms = 10000);
+  // Whether the program is still running.
+  bool running();
+  // Changes the terminal's size; the program gets SIGWINCH.
+  void resize(int rows, int columns);
+  // Sends a signal to the program.
+  void signal(int signal_number);
+
+  // Screen positions are 1-based, as the program's own.
+  std::string text(int row, int column, int length) const;  // UTF-8, blanks for empty cells
+  std::string row_text(int row) const;
+  // DOS colour number 0-15 of a cell, or -1 for the terminal's default.
+  int foreground(int row, int column) const;
+  int background(int row, int column) const;
+  bool blink(int row, int column) const;
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  // Whether the pen is back at the terminal's defaults (after SGR 0).
+  bool pen_is_default() const;
+
+  // Everything the program wrote.
+  const std::string& output() const { return output_; }
+  // The terminal's modes as they were before the program started and as
+  // they are now (after it ended: as it left them).
+  const termios& modes_at_start() const { return modes_at_start_; }
+  termios modes_now() const;
+
+  // The screen as text, numbered rows, for failure messages.
+  std::string dump() const;
+
+ private:
+  // Reads and plays what is waiting, waiting at most timeout_ms for it;
+  // returns the number of bytes played.
+  std::size_t pump(int timeout_ms);
+  int dos_colour(int row, int column, bool foreground) const;
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open, so the modes can be read after the end
+  pid_t child_ = -1;
+  std::optional<int> exit_code_;
+  termios modes_at_start_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  std::string output_;
+};
+
+}  // namespace claimpad::e2e

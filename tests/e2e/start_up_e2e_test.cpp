@@ -1,0 +1,190 @@
+// The real program in a pseudo-terminal: the title box, the end at the drive
+// prompt with the terminal given back, keys split by escape sequences, a
+// run-time error report, breaks and a terminal that is too small.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "pty_session.h"
+
+namespace claimpad::e2e {
+namespace {
+
+constexpr int dos_black = 0, dos_blue = 1, dos_red = 4, dos_light_grey = 7, dos_white = 15;
+
+class StartUp : public ::testing::Test {
+ protected:
+  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80) {
+    SpawnOptions options;
+    options.binary = claimpad_binary();
+    options.environment = test_environment(folder.path());
+    options.folder = folder.path();
+    options.rows = rows;
+    options.columns = columns;
+    return std::make_unique<PtySession>(options);
+  }
+
+  // Waits for the whole title box, its last line included.
+  static void wait_for_title_box(PtySession& session) {
+    ASSERT_TRUE(session.wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session.dump();
+    ASSERT_TRUE(session.wait_quiet()) << session.dump();
+  }
+
+  // Every cell of the screen in the colours of the title box and its shadow.
+  static void expect_title_box_colours(const PtySession& s) {
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const bool box = row >= 8 && row <= 14 && column >= 19 && column <= 52;
+        const bool shadow = !box && ((column == 18 && row >= 9 && row <= 15) ||
+                                     (row == 15 && column >= 18 && column <= 51));
+        const int fg = box || shadow ? dos_black : dos_white;
+        const int bg = box ? dos_red : shadow ? dos_black : dos_blue;
+        ASSERT_EQ(s.background(row, column), bg) << row << "," << column << s.dump();
+        // A blank of the shadow shows no foreground; the box and the blue do.
+        if (!shadow) {
+          ASSERT_EQ(s.foreground(row, column), fg) << row << "," << column;
+        }
+        ASSERT_FALSE(s.blink(row, column));
+      }
+    }
+  }
+
+  static void expect_terminal_given_back(const PtySession& s) {
+    const termios before = s.modes_at_start();
+    const termios after = s.modes_now();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ISIG);
+    EXPECT_TRUE(s.pen_is_default()) << "colours reset";
+    EXPECT_TRUE(s.cursor_visible());
+    const std::string& out = s.output();
+    const std::size_t wrap_off = out.rfind("\x1b[?7l");
+    const std::size_t wrap_on = out.rfind("\x1b[?7h");
+    EXPECT_NE(wrap_on, std::string::npos);
+    EXPECT_TRUE(wrap_off == std::string::npos || wrap_on > wrap_off) << "auto-wrap back on";
+    for (const char* alternate : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"}) {
+      EXPECT_EQ(out.find(alternate), std::string::npos) << "no alternate screen";
+    }
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(StartUp, TitleBoxInItsColours) {
+  auto session = start();
+  wait_for_title_box(*session);
+  EXPECT_EQ(session->text(9, 19, 23), "             CLAIMPAD  ");
+  EXPECT_EQ(session->text(11, 19, 28), "            VERSION 3.21    ");
+  EXPECT_EQ(session->text(13, 19, 30), "         DATA DRIVE  A/B/C ?  ");
+  EXPECT_FALSE(session->cursor_visible());
+  expect_title_box_colours(*session);
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "created empty, nothing stored yet";
+}
+
+TEST_F(StartUp, EscAtTheDrivePromptEndsWithTheBoxAndTheTerminalGivenBack) {
+  auto session = start();
+  wait_for_title_box(*session);
+  session->send("\x1b");
+  ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+  expect_title_box_colours(*session);
+  EXPECT_EQ(session->text(9, 19, 23), "             CLAIMPAD  ");
+  EXPECT_EQ(session->cursor_row(), 1);
+  EXPECT_EQ(session->cursor_column(), 1);
+  expect_terminal_given_back(*session);
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "");
+}
+
+// "x" is no drive letter and the cursor key reads as 0: each is stored as
+// the drive key and brings the title box back. Were the sequence taken as
+// Esc and two letters, the program would end at its Esc.
+TEST_F(StartUp, EscapeSequenceIsOneKeyWhetherSplitOrCoalesced) {
+  for (bool coalesced : {false, true}) {
+    SCOPED_TRACE(coalesced ? "one write" : "two writes");
+    TempFolder own;
+    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    PtySession session(options);
+    wait_for_title_box(session);
+    if (coalesced) {
+      session.send("x\x1b[A");
+    } else {
+      session.send("x");
+      ASSERT_TRUE(session.wait_quiet());
+      EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "x");
+      session.send("\x1b[A");
+    }
+    ASSERT_TRUE(session.wait_quiet(300));
+    EXPECT_TRUE(session.running()) << "no Esc was seen";
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), std::string(1, '\0'));
+    EXPECT_EQ(session.text(13, 19, 30), "         DATA DRIVE  A/B/C ?  ");
+    session.send("\x1b");
+    ASSERT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), std::string(1, '\0')) << "Esc stores nothing";
+  }
+}
+
+TEST_F(StartUp, RunTimeErrorReportInLightGreyOnBlack) {
+  ASSERT_EQ(mkdir(folder.file("DRIVE.DAT").c_str(), 0700), 0);
+  auto session = start();
+  ASSERT_EQ(session->wait_exit(), 2) << session->dump();
+  const std::string report = session->text(1, 1, 39);
+  EXPECT_EQ(report.substr(0, 35), "Run-time error #21 at address 0000:") << session->dump();
+  for (char digit : report.substr(35)) EXPECT_TRUE(std::isxdigit(digit) && !std::islower(digit));
+  for (int column = 1; column <= 39; ++column) {
+    EXPECT_EQ(session->foreground(1, column), dos_light_grey) << column;
+    EXPECT_EQ(session->background(1, column), dos_black) << column;
+  }
+  EXPECT_EQ(session->text(1, 40, 41), std::string(41, ' '));
+  EXPECT_EQ(session->cursor_row(), 1);
+  EXPECT_EQ(session->cursor_column(), 40) << "right after the report";
+  expect_terminal_given_back(*session);
+}
+
+TEST_F(StartUp, ABreakFromTheSystemEndsTheProgramInOrder) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    auto session = start();
+    wait_for_title_box(*session);
+    session->signal(signal_number);
+    ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+    expect_title_box_colours(*session);
+    expect_terminal_given_back(*session);
+  }
+}
+
+TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
+  auto session = start();
+  wait_for_title_box(*session);
+  session->send("\x03");
+  ASSERT_TRUE(session->wait_quiet(300));
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "\x03") << "stored as the drive key";
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
+}
+
+TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
+  auto session = start(20, 70);
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_NE(session->row_text(1).find("too small"), std::string::npos) << session->dump();
+  session->send("x");  // typed while the notice shows: kept for later
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "no key is taken while too small";
+  session->resize(30, 100);
+  wait_for_title_box(*session);
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "x");
+  for (int column = 81; column <= 100; ++column) {
+    EXPECT_EQ(session->background(5, column), -1) << "beyond 80 columns stays clear";
+  }
+  EXPECT_EQ(session->row_text(26), std::string(100, ' '));
+  EXPECT_EQ(session->background(5, 80), dos_blue);
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace claimpad::e2e
