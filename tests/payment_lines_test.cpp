@@ -230,8 +230,8 @@ TEST_F(PaymentLinesTest, AppendGoesAfterTheFilesAlreadyStored) {
   EXPECT_EQ(file_bytes("C/PART66.CLM").size(), 3u * 15);
 }
 
-// The spec's line 5 case: a date of nine characters brings the bar, and
-// after the key row 24 is blank up to column 77 and the line starts again.
+// Line 5: a date of nine characters brings the bar; after the key row 24 is
+// blank up to column 77 and the line starts again from its label.
 TEST_F(PaymentLinesTest, TooLongDateShowsTheBarThenTheLineStartsAgain) {
   std::string keys = header_keys();
   for (int k = 0; k < 4; ++k) keys += line_keys(nine_lines[k]);
