@@ -1,0 +1,506 @@
+// Typed entries through the scripted console: the line editor, the redo rule
+// and whole entries, read back from the screen model.
+#include "console/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "console/run_time_error.h"
+#include "console/text_screen.h"
+#include "support/scripted_console.h"
+
+// Counts every allocation, so a test can show that typing allocates nothing.
+// The blocks come from malloc through calls the compiler may not inline, so
+// that it does not take the replacement pair for a mismatched one.
+namespace {
+std::size_t allocation_count = 0;
+[[gnu::noinline]] void* take_block(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+[[gnu::noinline]] void give_back(void* block) { std::free(block); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocation_count;
+  if (void* block = take_block(size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { give_back(block); }
+void operator delete(void* block, std::size_t) noexcept { give_back(block); }
+
+namespace claimpad {
+namespace {
+
+using testing::ScriptedConsole;
+using testing::attribute_run;
+using testing::row_text;
+using testing::screen_dump;
+using testing::text_at;
+
+constexpr std::string_view redo_text = "?REDO FROM START";
+constexpr unsigned char normal = 0x1F;  // (15, 9)
+constexpr unsigned char typed = 0x04;   // (4, 0)
+
+std::string letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+class LineInputTest : public ::testing::Test {
+ protected:
+  LineInputTest() {
+    screen.set_color(15, 9);
+    screen.clear_window();
+    screen.set_color(4, 0);
+  }
+
+  void at(int row, int column) { screen.move_cursor(row, column); }
+  void type_line(std::string_view keys) {
+    console.type(keys);
+    console.press(key_enter);
+  }
+  // Runs the editor until the script is used up: the state while typing.
+  void type_and_wait(std::string_view keys) {
+    console.type(keys);
+    EXPECT_THROW(entry.read_entry_line(), ScriptedConsole::KeysExhausted);
+  }
+  // The same for a whole number entry, which may be redone on the way.
+  void type_number_and_wait(std::string_view keys) {
+    console.type(keys);
+    EXPECT_THROW(entry.input_number(), ScriptedConsole::KeysExhausted);
+  }
+  void expect_cursor(int row, int column) {
+    EXPECT_EQ(screen.cursor_row(), row) << screen_dump(screen);
+    EXPECT_EQ(screen.cursor_column(), column) << screen_dump(screen);
+  }
+
+  ScriptedConsole console;
+  TextScreen screen{console};
+  LineInput entry{screen};
+};
+
+// ---- the line editor ----
+
+TEST_F(LineInputTest, EchoesInTheColourCurrentWhenTheEntryStarts) {
+  at(5, 10);
+  type_line("Abc 1\xC9");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), "Abc 1\xC9");
+  EXPECT_EQ(text_at(screen, 5, 10, 6), "Abc 1\xC9");
+  EXPECT_TRUE(attribute_run(screen, 5, 10, 6, typed));
+  EXPECT_TRUE(attribute_run(screen, 5, 16, 65, normal)) << "Enter is not echoed";
+  expect_cursor(5, 16);  // the editor alone does not end the row
+}
+
+TEST_F(LineInputTest, CursorShowsWhileTypingThenFollowsTheFlagAgain) {
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    screen.show_cursor(flag);
+    at(5, 10);
+    type_and_wait("AB");
+    EXPECT_TRUE(screen.cursor_shown());
+    expect_cursor(5, 12);
+
+    type_line("CD");
+    entry.read_entry_line();
+    EXPECT_EQ(screen.cursor_shown(), flag != 0);
+    EXPECT_EQ(screen.cursor_visible(), flag != 0);
+  }
+}
+
+TEST_F(LineInputTest, BackspaceErasesWithABlankInTheCurrentColour) {
+  at(5, 10);
+  type_line("ABC\b\bD");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), "AD");
+  EXPECT_EQ(text_at(screen, 5, 10, 4), "AD  ");
+  EXPECT_TRUE(attribute_run(screen, 5, 10, 3, typed));
+  EXPECT_TRUE(attribute_run(screen, 5, 13, 68, normal)) << screen_dump(screen);
+  expect_cursor(5, 12);
+}
+
+TEST_F(LineInputTest, BackspaceOnAnEmptyLineChangesNothing) {
+  at(5, 9);
+  screen.put_char('X');
+  type_and_wait("\b\b");
+  expect_cursor(5, 10);
+  EXPECT_EQ(text_at(screen, 5, 8, 3), " X ");
+  EXPECT_TRUE(attribute_run(screen, 5, 8, 1, normal));
+
+  type_line("A\b\b\bB");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), "B");
+  EXPECT_EQ(text_at(screen, 5, 8, 4), " XB ");
+}
+
+TEST_F(LineInputTest, LastColumnMovesOnAtOnceAndBackspaceReturnsToIt) {
+  at(5, 79);
+  type_and_wait("AB");
+  expect_cursor(6, 1);
+  EXPECT_EQ(text_at(screen, 5, 79, 2), "AB");
+
+  at(5, 79);
+  type_and_wait("AB\b");
+  expect_cursor(5, 80);
+  EXPECT_EQ(text_at(screen, 5, 79, 2), "A ");
+  EXPECT_TRUE(attribute_run(screen, 6, 1, 80, normal)) << "nothing written on the row below";
+
+  at(8, 79);
+  type_line("AB\bC");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), "AC");
+  EXPECT_EQ(text_at(screen, 8, 79, 2), "AC");
+  expect_cursor(9, 1);
+}
+
+TEST_F(LineInputTest, BackspaceAtTheWindowsLeftColumnGoesToItsRightColumn) {
+  screen.set_window(3, 11, 8, 30);
+  screen.move_cursor(2, 19);  // screen row 4, column 29
+  type_and_wait("AB");
+  expect_cursor(5, 11);
+
+  screen.move_cursor(2, 19);
+  type_and_wait("AB\b");
+  expect_cursor(4, 30);
+  EXPECT_EQ(text_at(screen, 4, 29, 2), "A ");
+  EXPECT_TRUE(attribute_run(screen, 4, 31, 50, normal)) << "nothing outside the window";
+}
+
+TEST_F(LineInputTest, BackspaceInTheWindowsTopLeftCellStaysThere) {
+  // A window of two rows of ten: 25 characters scroll the first ten away, and
+  // backspacing up to the top-left cell still leaves them in the line.
+  screen.set_window(10, 11, 11, 20);
+  type_and_wait("ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(text_at(screen, 10, 11, 10), "KLMNOPQRST");
+  EXPECT_EQ(text_at(screen, 11, 11, 5), "UVWXY");
+  expect_cursor(11, 16);
+
+  screen.set_window(10, 11, 11, 20);
+  type_and_wait(std::string("ABCDEFGHIJKLMNOPQRSTUVWXY") + std::string(15, '\b'));
+  expect_cursor(10, 11);
+  EXPECT_EQ(entry.entry_line(), "ABCDEFGHIJ");
+
+  screen.set_window(10, 11, 11, 20);
+  type_line(std::string("ABCDEFGHIJKLMNOPQRSTUVWXY") + std::string(17, '\b'));
+  entry.read_entry_line();
+  expect_cursor(10, 11);
+  EXPECT_EQ(entry.entry_line(), "ABCDEFGH");
+  EXPECT_TRUE(attribute_run(screen, 9, 1, 80, normal)) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 10, 1, 10, normal)) << screen_dump(screen);
+}
+
+TEST_F(LineInputTest, BackspaceAfterTheBottomRightCellDoesNotScrollAgain) {
+  at(3, 1);
+  screen.print_text("MARK");
+  at(25, 79);
+  type_and_wait("AB");
+  expect_cursor(25, 1);
+  EXPECT_EQ(text_at(screen, 2, 1, 4), "MARK");
+  EXPECT_EQ(text_at(screen, 24, 79, 2), "AB");
+
+  at(25, 1);
+  type_and_wait("\b");  // empty line: nothing moves
+  expect_cursor(25, 1);
+
+  at(25, 79);
+  type_and_wait("AB\b");
+  expect_cursor(24, 80);
+  EXPECT_EQ(text_at(screen, 1, 1, 4), "MARK") << "one scroll for the B, none for its erasing";
+  EXPECT_EQ(text_at(screen, 24, 79, 2), "A ");
+}
+
+TEST_F(LineInputTest, HoldsAtMostTwoHundredFiftyFourCharacters) {
+  at(1, 1);
+  type_and_wait(letters(254) + "XYZ");
+  EXPECT_EQ(entry.entry_line(), letters(254));
+  expect_cursor(4, 15);  // 3 full rows and 14 characters
+  EXPECT_EQ(text_at(screen, 4, 14, 2), std::string(1, letters(254).back()) + " ");
+  EXPECT_TRUE(attribute_run(screen, 4, 15, 66, normal)) << "further keys are not echoed";
+
+  at(1, 1);
+  type_line(letters(254) + "XYZ\bQ");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), letters(253) + "Q");
+  EXPECT_EQ(text_at(screen, 4, 14, 2), "Q ");
+  expect_cursor(4, 15);
+}
+
+TEST_F(LineInputTest, FullLineIsDeliveredWhole) {
+  at(1, 1);
+  type_line(letters(300));
+  EXPECT_EQ(entry.input_text(), letters(254));
+  expect_cursor(5, 1);
+  EXPECT_EQ(console.keys_left(), 0u);
+}
+
+TEST_F(LineInputTest, ControlKeysAreIgnored) {
+  at(5, 10);
+  console.type("A");
+  for (unsigned char key : {key_esc, static_cast<unsigned char>(9), key_none,
+                            static_cast<unsigned char>(1), key_ctrl_c,
+                            static_cast<unsigned char>(10), static_cast<unsigned char>(31)}) {
+    console.press(key);
+  }
+  type_line("B");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), "AB");
+  EXPECT_EQ(text_at(screen, 5, 10, 3), "AB ");
+  expect_cursor(5, 12);
+}
+
+TEST_F(LineInputTest, CodesFrom32To255AreTyped) {
+  at(5, 1);
+  type_line(" ~\x7F\x80\xCD\xFF");
+  entry.read_entry_line();
+  EXPECT_EQ(entry.entry_line(), " ~\x7F\x80\xCD\xFF");
+  EXPECT_EQ(text_at(screen, 5, 1, 6), " ~\x7F\x80\xCD\xFF");
+  EXPECT_TRUE(attribute_run(screen, 5, 1, 6, typed));
+}
+
+TEST_F(LineInputTest, CtrlCAsAKeyIsIgnored) {
+  console.press(key_ctrl_c);
+  type_line("7");
+  EXPECT_EQ(entry.input_number(), 7);
+}
+
+TEST_F(LineInputTest, TypingAllocatesNothing) {
+  std::string keys = letters(300) + std::string(40, '\b') + "\x1B" + letters(60);
+  at(3, 1);
+  type_line(keys);
+  type_line("1X");
+  type_line("12.5");
+  const std::size_t before = allocation_count;
+  entry.read_entry_line();
+  const double value = entry.input_number();
+  const std::size_t allocations = allocation_count - before;
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(value, 12.5);
+}
+
+// ---- break handling ----
+
+TEST_F(LineInputTest, CtrlCWaitingDuringTheEchoEndsTheProgram) {
+  at(5, 1);
+  console.type("AB");
+  console.press(key_ctrl_c);
+  type_line("C");
+  EXPECT_THROW(entry.input_text(), ProgramEnd);
+  EXPECT_EQ(text_at(screen, 5, 1, 3), "A  ") << "the B is not written";
+  EXPECT_EQ(console.keys_left(), 2u) << "the Ctrl-C is taken";
+}
+
+TEST_F(LineInputTest, CtrlCWaitingDuringTheRedoMessageEndsTheProgram) {
+  at(7, 1);
+  type_line("X");
+  console.press(key_ctrl_c);
+  type_line("5");
+  EXPECT_THROW(entry.input_number(), ProgramEnd);
+  EXPECT_EQ(row_text(screen, 9), std::string(80, ' '));
+  EXPECT_EQ(console.keys_left(), 2u);
+}
+
+TEST_F(LineInputTest, WithBreakCheckOffCtrlCIsJustAnIgnoredKey) {
+  screen.set_break_check(0);
+  at(5, 1);
+  console.type("AB");
+  console.press(key_ctrl_c);
+  type_line("C");
+  EXPECT_EQ(entry.input_text(), "ABC");
+}
+
+TEST_F(LineInputTest, BreakReportEndsTheProgramAtTheNextKeyRead) {
+  at(5, 1);
+  type_line("AB");
+  console.report_break();
+  EXPECT_THROW(entry.input_text(), ProgramEnd);
+  EXPECT_EQ(text_at(screen, 5, 1, 2), "  ");
+
+  screen.set_break_check(0);
+  at(6, 1);
+  EXPECT_EQ(entry.input_text(), "AB");
+}
+
+// ---- the redo rule ----
+
+TEST_F(LineInputTest, RedoShowsTheMessageTwoRowsDownAndTakesANewLine) {
+  at(7, 30);
+  type_number_and_wait("1X\r");
+  EXPECT_EQ(text_at(screen, 7, 30, 3), "1X ");
+  EXPECT_EQ(row_text(screen, 8), std::string(80, ' '));
+  EXPECT_EQ(row_text(screen, 9), std::string(redo_text) + std::string(64, ' '));
+  EXPECT_TRUE(attribute_run(screen, 9, 1, 16, typed));
+  EXPECT_TRUE(attribute_run(screen, 9, 17, 64, normal));
+  expect_cursor(10, 1);
+  EXPECT_TRUE(screen.cursor_shown());
+}
+
+TEST_F(LineInputTest, RedoneEntryDeliversTheNewLine) {
+  at(7, 30);
+  type_line("1X");
+  type_line("42");
+  EXPECT_EQ(entry.input_number(), 42);
+  EXPECT_EQ(text_at(screen, 10, 1, 3), "42 ");
+  expect_cursor(11, 1);
+  EXPECT_FALSE(screen.cursor_shown());
+}
+
+TEST_F(LineInputTest, RedoAfterAWrappedLineStandsBelowIt) {
+  at(7, 1);
+  type_line("A," + std::string(98, 'B'));  // rows 7 and 8
+  type_line("OK");
+  EXPECT_EQ(entry.input_text(), "OK");
+  EXPECT_EQ(text_at(screen, 10, 1, 16), redo_text);
+  EXPECT_EQ(text_at(screen, 11, 1, 3), "OK ");
+  expect_cursor(12, 1);
+}
+
+TEST_F(LineInputTest, RedoOnRow24ScrollsTheScreen) {
+  at(4, 1);
+  screen.print_text("MARK");
+  at(24, 1);
+  type_number_and_wait("1X\r");
+  // Twice: once for the message and once for the new line, both on row 25
+  // when they were written.
+  EXPECT_EQ(text_at(screen, 2, 1, 4), "MARK") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 22, 1, 3), "1X ");
+  EXPECT_EQ(text_at(screen, 24, 1, 16), redo_text);
+  expect_cursor(25, 1);
+}
+
+TEST_F(LineInputTest, RedoneEntryOnRow24ScrollsOnceMoreAfterEnter) {
+  at(4, 1);
+  screen.print_text("MARK");
+  at(24, 1);
+  type_line("1X");
+  type_line("5");
+  EXPECT_EQ(entry.input_number(), 5);
+  EXPECT_EQ(text_at(screen, 1, 1, 4), "MARK") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 21, 1, 3), "1X ") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 23, 1, 16), redo_text);
+  EXPECT_EQ(text_at(screen, 24, 1, 2), "5 ");
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+  expect_cursor(25, 1);
+}
+
+TEST_F(LineInputTest, RedosAreUnlimitedAndLeaveNoTrace) {
+  at(1, 1);
+  for (std::string_view line : {"X", "1,5", "2E308", "&H1G", "12E"}) type_line(line);
+  type_line("7");
+  EXPECT_EQ(entry.input_number(), 7);
+  for (int row : {3, 6, 9, 12, 15}) EXPECT_EQ(text_at(screen, row, 1, 16), redo_text) << row;
+  EXPECT_EQ(text_at(screen, 16, 1, 2), "7 ");
+  expect_cursor(17, 1);
+
+  // The next entry starts afresh: a shorter line keeps nothing of the
+  // refused longer ones, and no message follows it.
+  type_line("8");
+  EXPECT_EQ(entry.input_number(), 8);
+  expect_cursor(18, 1);
+  type_line("SMITH, JOHN");
+  type_line("AB");
+  EXPECT_EQ(entry.input_text(), "AB");
+  EXPECT_EQ(entry.entry_line(), "AB");
+  type_line("");
+  EXPECT_EQ(entry.input_text(), "");
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+}
+
+// ---- whole entries ----
+
+// A fresh screen with one entry typed at row 1, followed in the script by a
+// fallback line that only a redo takes.
+struct EntryRig {
+  EntryRig(std::string_view line, std::string_view fallback) {
+    console.type(line);
+    console.press(key_enter);
+    console.type(fallback);
+    console.press(key_enter);
+  }
+  bool redone() const { return text_at(screen, 3, 1, 16) == redo_text; }
+
+  ScriptedConsole console;
+  TextScreen screen{console};
+  LineInput entry{screen};
+};
+
+TEST(EntryTest, TextEntries) {
+  struct Case {
+    std::string_view line;
+    bool redone;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"    ", false, ""},
+      {"SMITH", false, "SMITH"},
+      {"  SMITH  ", false, "SMITH"},
+      {"\"  SMITH  \"", false, "  SMITH  "},
+      {"SMITH, JOHN", true, "NEXT"},
+      {"\"SMITH, JOHN\"", false, "SMITH, JOHN"},
+      {"\"SMITH, JOHN", false, "SMITH, JOHN"},
+      {"SMITH,", false, "SMITH"},
+      {"SMITH, ", true, "NEXT"},
+      {",", false, ""},
+      {"\"AB\"X", true, "NEXT"},
+      {"\"AB\"   ", false, "AB"},
+      {"\"AB\" , ", true, "NEXT"},
+      {"\"AB\" ,", false, "AB"},
+      {"O'NEIL \"JR\"", false, "O'NEIL \"JR\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
+    EntryRig rig(c.line, "NEXT");
+    EXPECT_EQ(rig.entry.input_text(), c.text);
+    EXPECT_EQ(rig.redone(), c.redone) << screen_dump(rig.screen);
+    EXPECT_EQ(rig.console.keys_left(), c.redone ? 0u : 5u);
+    EXPECT_EQ(rig.screen.cursor_row(), c.redone ? 5 : 2);
+    EXPECT_EQ(rig.screen.cursor_column(), 1);
+  }
+}
+
+TEST(EntryTest, NumberEntries) {
+  struct Case {
+    std::string_view line;
+    bool redone;
+    double value;
+  };
+  const Case cases[] = {
+      {"", false, 0},
+      {"   ", false, 0},
+      {"12", false, 12},
+      {"  -12.50  ", false, -12.5},
+      {"1,5", true, 99},
+      {"1,000", true, 99},
+      {"1,", false, 1},
+      {"12 34", false, 0},
+      {"1 000", false, 0},
+      {"12 X", false, 0},
+      {"12X", true, 99},
+      {"12E", true, 99},
+      {"12 E", false, 0},
+      {"2E308", true, 99},
+      {"1E39", false, 1e39},
+      {"999999.99", false, 999999.99},
+      {"\"12\"", false, 12},
+      {"\" 12\"", false, 12},
+      {"\"1,5\"", true, 99},
+      {"\"12\"X", true, 99},
+      {"&HFFFF", false, -1},
+      {"&H1G", true, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
+    EntryRig rig(c.line, "99");
+    EXPECT_EQ(rig.entry.input_number(), c.value);
+    EXPECT_EQ(rig.redone(), c.redone) << screen_dump(rig.screen);
+    EXPECT_EQ(rig.console.keys_left(), c.redone ? 0u : 3u);
+    EXPECT_EQ(rig.screen.cursor_row(), c.redone ? 5 : 2);
+    EXPECT_EQ(rig.screen.cursor_column(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace claimpad
