@@ -1,0 +1,144 @@
+// Whole journeys through the real program in a pseudo-terminal: the first
+// start on a new drive, a new billing file typed line by line, and the files
+// that end up on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string_view>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace claimpad::e2e {
+namespace {
+
+constexpr int dos_blue = 1, dos_white = 15;
+
+constexpr const char* part_files[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
+                                      "PART44.CLM", "PART55.CLM", "PART66.CLM"};
+constexpr std::size_t record_lengths[] = {93, 78, 78, 52, 72, 15};
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SpawnOptions options;
+    options.binary = claimpad_binary();
+    options.environment = test_environment(folder.path());
+    options.folder = folder.path();
+    session = std::make_unique<PtySession>(options);
+    ASSERT_TRUE(session->wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session->dump();
+  }
+
+  // Chooses drive C at the title box and waits for the empty main menu.
+  void choose_drive_c() {
+    session->send("C");
+    ASSERT_TRUE(session->wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session->dump();
+    ASSERT_TRUE(session->wait_quiet()) << session->dump();
+  }
+
+  void expect_menu_with_count(int count) {
+    const std::string line = "NUMBER OF FILES:  " + std::to_string(count);
+    ASSERT_TRUE(session->wait_for_text(24, 55, line)) << session->dump();
+    ASSERT_TRUE(session->wait_quiet());
+    EXPECT_EQ(session->text(8, 7, 66),
+              "                     MEDICAL BILLING TRACKER                      ");
+    EXPECT_EQ(session->text(24, 55 + static_cast<int>(line.size()), 3), "   ");
+  }
+
+  void quit() {
+    session->send("Q");
+    ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+  }
+
+  std::optional<std::string> part_file(int index) const {
+    return read_file(folder.file("C/") + part_files[index]);
+  }
+
+  TempFolder folder;
+  std::unique_ptr<PtySession> session;
+};
+
+TEST_F(Journey, FirstStartOnDriveCCreatesTheStore) {
+  choose_drive_c();
+  expect_menu_with_count(0);
+  EXPECT_EQ(session->text(9, 7, 66),
+            "                   N/NEW   V/VIEW-EDIT   Q/QUIT                   ");
+  quit();
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "C");
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(part_files[i]);
+    struct stat info {};
+    ASSERT_EQ(stat((folder.file("C/") + part_files[i]).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "medical data is private";
+  }
+  // The quit screen: all blue, and the terminal given back.
+  EXPECT_EQ(session->background(12, 40), dos_blue);
+  EXPECT_TRUE(session->cursor_visible());
+  EXPECT_TRUE(session->pen_is_default());
+}
+
+// The screen just before the third payment date is typed, cell by cell.
+TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
+  choose_drive_c();
+  session->send("N");
+  ASSERT_TRUE(session->wait_for_text(24, 65, "FILE #  1")) << session->dump();
+  session->send("01/02/93\rSMITH\rCHECKUP\rDR JONES\r1000\rACC123\r");
+  session->send("02/01/93\r1234\r200\r50\r");
+  session->send("03/01/93\r99\r100\r25.5\r");
+  ASSERT_TRUE(session->wait_for_text(8, 57, "    624.50")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet()) << session->dump();
+
+  // Each text at the column the screens put it, the rest blank.
+  std::vector<std::string> expected(25, std::string(80, ' '));
+  auto put = [&expected](int row, int column, std::string_view text) {
+    expected[row - 1].replace(column - 1, text.size(), text);
+  };
+  put(1, 1, "DATE      PATIENT     REASON                 PROVIDER             TOTAL CHARGES");
+  put(3, 1, "01/02/93");
+  put(3, 11, "SMITH");
+  put(3, 23, "CHECKUP");
+  put(3, 46, "DR JONES");
+  put(3, 68, "$  1,000.00");
+  put(5, 1, "   DATE          CHECK #          INSUR      OUR PYT        BALANCE");
+  put(6, 1, std::string(80, '='));
+  for (int line = 1; line <= 9; ++line) put(6 + line, 1, std::to_string(line) + ".");
+  put(7, 4, "02/01/93");
+  put(7, 19, "1234");
+  put(7, 31, "    200.00");
+  put(7, 43, "     50.00");
+  put(7, 57, "    750.00");
+  put(8, 4, "03/01/93");
+  put(8, 19, "99");
+  put(8, 31, "    100.00");
+  put(8, 43, "     25.50");
+  put(8, 57, "    624.50");
+  put(24, 19, "ACCOUNT #:");
+  put(24, 30, "ACC123");
+  put(24, 65, "FILE # ");
+  put(24, 73, "1");
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session->row_text(row), expected[row - 1]) << "row " << row << session->dump();
+  }
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(session->background(row, column), dos_blue) << row << "," << column;
+      ASSERT_EQ(session->foreground(row, column), dos_white) << row << "," << column;
+    }
+  }
+  EXPECT_TRUE(session->cursor_visible()) << "the date of line 3 is asked";
+  EXPECT_EQ(session->cursor_row(), 9);
+  EXPECT_EQ(session->cursor_column(), 4);
+
+  session->send("\r");  // an empty date ends the entry and stores the file
+  expect_menu_with_count(1);
+  quit();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(part_file(i).value_or("missing").size(), record_lengths[i]) << part_files[i];
+  }
+  EXPECT_NE(part_file(0).value_or("").find("SMITH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace claimpad::e2e
