@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <string_view>
 #include <vector>
 
@@ -138,6 +140,77 @@ TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
     EXPECT_EQ(part_file(i).value_or("missing").size(), record_lengths[i]) << part_files[i];
   }
   EXPECT_NE(part_file(0).value_or("").find("SMITH"), std::string::npos);
+}
+
+double double_at(const std::string& bytes, std::size_t offset) {
+  double value = 0;
+  if (offset + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// Two billing files typed in, the second found in the search list, one of
+// its payments changed and saved; the first stays as it was.
+TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
+  choose_drive_c();
+  session->send("N");
+  ASSERT_TRUE(session->wait_for_text(24, 65, "FILE #  1")) << session->dump();
+  session->send("01/02/93\rSMITH\rCHECKUP\rDR JONES\r1000\rACC1\r02/01/93\r11\r200\r50\r\r");
+  expect_menu_with_count(1);
+  session->send("N");
+  ASSERT_TRUE(session->wait_for_text(24, 65, "FILE #  2")) << session->dump();
+  session->send("04/04/94\rJONES\rXRAY\rDR WHO\r500\rACC2\r05/05/94\r22\r100\r0\r\r");
+  expect_menu_with_count(2);
+
+  session->send("S");
+  ASSERT_TRUE(session->wait_for_text(24, 20, "ENTER FILE # OR <RETURN> FOR MENU:")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_EQ(session->text(1, 1, 59), "FILE  DATE       PATIENT     REASON                PROVIDER");
+  std::string rule;  // 73 cells of code 205, shown as U+2550
+  for (int i = 0; i < 73; ++i) rule += "\u2550";
+  EXPECT_EQ(session->text(2, 1, 74), rule + " ");
+  EXPECT_EQ(session->text(3, 1, 2), "#1");
+  EXPECT_EQ(session->text(3, 18, 5), "SMITH");
+  EXPECT_EQ(session->text(4, 1, 2), "#2");
+  EXPECT_EQ(session->text(4, 7, 8), "04/04/94");
+  EXPECT_EQ(session->text(4, 18, 5), "JONES");
+  EXPECT_EQ(session->text(4, 30, 4), "XRAY");
+  EXPECT_EQ(session->text(4, 52, 6), "DR WHO");
+  EXPECT_EQ(session->background(24, 20), 4) << "the prompt is white on red";
+
+  session->send("2\r");
+  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_EQ(session->text(3, 11, 5), "JONES");
+  EXPECT_EQ(session->text(3, 68, 11), "$    500.00");
+  EXPECT_EQ(session->text(7, 31, 36), "    100.00        0.00        400.00");
+
+  session->send("E");
+  ASSERT_TRUE(session->wait_for_text(24, 1, " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU:")) << session->dump();
+  session->send("1\r05/05/94\r22\r150\r25\r");
+  ASSERT_TRUE(session->wait_for_text(7, 57, "    325.00")) << session->dump();
+  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_EQ(session->text(7, 31, 36), "    150.00       25.00        325.00");
+
+  session->send("M");
+  expect_menu_with_count(2);
+  quit();
+
+  const std::string part11 = part_file(0).value_or("");
+  ASSERT_EQ(part11.size(), 2 * record_lengths[0]);
+  EXPECT_EQ(part11.substr(9, 5), "SMITH");
+  EXPECT_EQ(double_at(part11, 77), 200.0) << "the first file is untouched";
+  EXPECT_EQ(double_at(part11, 85), 50.0);
+  EXPECT_EQ(part11.substr(93 + 9, 5), "JONES");
+  EXPECT_EQ(double_at(part11, 93 + 59), 500.0);
+  EXPECT_EQ(double_at(part11, 93 + 77), 150.0) << "the changed insurance payment";
+  EXPECT_EQ(double_at(part11, 93 + 85), 25.0) << "the changed own payment";
+  const std::string part55 = part_file(4).value_or("");
+  ASSERT_EQ(part55.size(), 2 * record_lengths[4]);
+  EXPECT_EQ(part55.substr(72, 2), "22");
+  for (int i = 1; i < 6; ++i) {
+    EXPECT_EQ(part_file(i).value_or("").size(), 2 * record_lengths[i]) << part_files[i];
+  }
 }
 
 }  // namespace
