@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -87,6 +89,21 @@ TEST(Cp437, ControlSymbolsAndForeignCharactersHaveNoCode) {
   EXPECT_FALSE(cp437_from_unicode(U'\r'));
   EXPECT_FALSE(cp437_from_unicode(U'\x7f'));
   EXPECT_FALSE(cp437_from_unicode(U'\U0001F600'));
+}
+
+TEST(Cp437, LocaleOfTheEnvironmentDecidesUtf8) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string saved_value = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_TRUE(environment_locale_is_utf8());
+  setenv("LC_ALL", "C", 1);
+  EXPECT_FALSE(environment_locale_is_utf8());
+  if (saved != nullptr) {
+    setenv("LC_ALL", saved_value.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program's own locale stays";
 }
 
 }  // namespace

@@ -167,6 +167,25 @@ TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
   EXPECT_EQ(session->wait_exit(), 0);
 }
 
+TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
+  auto session = start();
+  wait_for_title_box(*session);
+  EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw while it runs";
+  session->signal(SIGTSTP);
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_TRUE(session->modes_now().c_lflag & ICANON) << "the shell gets its modes while stopped";
+  EXPECT_TRUE(session->cursor_visible());
+  const std::size_t before = session->output().size();
+  session->signal(SIGCONT);
+  wait_for_title_box(*session);
+  EXPECT_GT(session->output().size(), before + 2000) << "everything drawn again";
+  EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw again";
+  expect_title_box_colours(*session);
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
+  expect_terminal_given_back(*session);
+}
+
 TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   auto session = start(20, 70);
   ASSERT_TRUE(session->wait_quiet());
