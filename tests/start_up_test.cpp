@@ -111,7 +111,9 @@ TEST_F(StartUpTest, KeyThatIsNoDriveIsStoredAndTheBoxComesBack) {
     unsigned char key;
     std::string stored;
   };
-  const KeyCase cases[] = {{'x', "x"}, {'1', "1"}, {key_enter, "\r"}, {key_none, "\0"s}, {'d', "d"}};
+  const KeyCase cases[] = {{'x', "x"},         {'1', "1"},           {key_enter, "\r"},
+                           {key_none, "\0"s},   {'d', "d"},           {key_backspace, "\b"},
+                           {'\t', "\t"},        {0xCD, "\xCD"}};
   for (const KeyCase& c : cases) {
     console.press(c.key);
     const RunResult result = run();
@@ -188,6 +190,58 @@ TEST_F(StartUpTest, DriveDatThatCannotBeOpenedFails21OnAClearedScreen) {
     EXPECT_EQ(row(r), std::string(80, ' ')) << r << dump();
     EXPECT_TRUE(attribute_run(screen, r, 1, 80, 0x07)) << r;
   }
+}
+
+TEST_F(StartUpTest, ChangeDriveKeyDrawsTheWholeTitleBoxOverTheMenuWithTheStoreClosed) {
+  choose_drive('C');
+  write_file("C/PART11.CLM", std::string(4 * 93, ' '));
+  console.type("c");
+  const RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::ask_data_drive)) << dump();
+  // Not a cell of the menu or its count line is left.
+  expect_title_screen();
+  EXPECT_FALSE(any_part_file_open()) << "closed before the box was drawn";
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_FALSE(screen.cursor_visible());
+  EXPECT_EQ(file_bytes("DRIVE.DAT"), "C") << "nothing is stored before a key";
+}
+
+// A drive whose folder cannot hold the part files: the file "C" stands where
+// the folder would be.
+TEST_F(StartUpTest, DriveThatCannotBeOpenedFails21WhetherRememberedOrTyped) {
+  write_file("C", "not a folder");
+
+  // Remembered: the failure comes at once, before anything is drawn, and
+  // again at every start.
+  choose_drive('C');
+  for (int start = 1; start <= 2; ++start) {
+    screen.set_color(7, 0);
+    const RunResult result = run();
+    ASSERT_TRUE(result.failed) << start << dump();
+    EXPECT_EQ(result.failed->number, 21) << start;
+    EXPECT_EQ(result.failed->site, ErrorSite::open_random) << start;
+    for (int r = 1; r <= screen_rows; ++r) {
+      EXPECT_EQ(row(r), std::string(80, ' ')) << start << " row " << r << dump();
+      EXPECT_TRUE(attribute_run(screen, r, 1, 80, 0x07)) << start << " row " << r;
+    }
+    EXPECT_EQ(file_bytes("DRIVE.DAT"), "C");
+    program->files.close_file(0);
+  }
+
+  // Typed at the prompt: stored first, then the open fails on the blue screen.
+  write_file("DRIVE.DAT", "");
+  screen.set_color(7, 0);
+  console.type("c");
+  const RunResult typed = run();
+  ASSERT_TRUE(typed.failed) << dump();
+  EXPECT_EQ(typed.failed->number, 21);
+  EXPECT_EQ(file_bytes("DRIVE.DAT"), "c");
+  for (int r = 1; r <= screen_rows; ++r) {
+    EXPECT_TRUE(attribute_run(screen, r, 1, 80, blue)) << "row " << r << dump();
+  }
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
 }
 
 }  // namespace
