@@ -296,6 +296,15 @@ TEST_F(MainMenuTest, ReportKeyWithoutTallyrunFails16WithTheStoreClosed) {
   EXPECT_EQ(result.failed->site, ErrorSite::chain_program);
   EXPECT_EQ(open_part_files(), 0);
   EXPECT_EQ(screen_cells(), before) << "the report is printed later, from the cursor";
+  // The report then stands after the count line's line end: row 25 from
+  // column 1, light grey on black, with the menu above it untouched.
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  print_error_report(screen, *result.failed);
+  EXPECT_EQ(text(25, 1, 40), "Run-time error #16 at address 0000:0610 ") << dump();
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 39, 0x07));
+  EXPECT_TRUE(attribute_run(screen, 25, 40, 41, blue));
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen_cells()[r - 1], before[r - 1]) << "row " << r;
 }
 
 TEST_F(MainMenuTest, ReportKeyHandsOffToTallyrunWithTheScreenUnchanged) {
