@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +177,8 @@ TEST_F(ChainProgramTest, EveryFaultOfTheProgramFileHasItsNumber) {
       {"neither executable nor script", wrapped("echo report\n"), 26},
       {"ELF mark cut short", wrapped("\x7f" "EL"), 26},
       {"empty program", wrapped(""), 26},
+      // A damaged length far beyond the file costs nothing before the short read.
+      {"length of 4 GiB - 1 announced", header_with(10, "\xff\xff\xff\xff"s), 17},
   };
   for (const FailureCase& c : cases) {
     std::filesystem::remove(folder_ / "TALLYRUN.CHN");
@@ -193,6 +198,63 @@ TEST_F(ChainProgramTest, DirectoryInPlaceOfTheFileIsNotReadInFull) {
   const ChainOutcome outcome = chain("TALLYRUN");
   ASSERT_TRUE(outcome.failed);
   EXPECT_EQ(outcome.failed->number, 17);
+}
+
+// Runs chain_program in a child with at most `room` bytes for any file it
+// makes; the child's exit status is the failure number, 90 when the files
+// were not closed first or a descriptor was left open, 91 for a hand-off.
+int chain_in_child_with_room(const std::string& name, rlim_t room) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file over the limit is then a plain failed call
+    const struct rlimit limit = {room, room};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(95);
+    int closes = 0;
+    const int open_before = open_descriptors();
+    try {
+      chain_program(name, [&closes] { ++closes; });
+    } catch (const RunTimeError& error) {
+      ::_exit(closes == 1 && open_descriptors() == open_before ? error.number : 90);
+    } catch (...) {
+      ::_exit(91);
+    }
+    ::_exit(92);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+TEST_F(ChainProgramTest, NoRoomForTheProgramFails2) {
+  std::string program = "#!/bin/sh\n";
+  program.resize(64 * 1024, '#');
+  write_file("TALLYRUN.CHN", wrapped(program));
+  EXPECT_EQ(chain_in_child_with_room("TALLYRUN", 4096), 2);
+  // The same file with room enough is handed off.
+  EXPECT_EQ(chain_in_child_with_room("TALLYRUN", 1 << 20), 91);
+}
+
+// A pipe in place of the file has no program to give: it must not keep the
+// program waiting for a writer that never comes.
+TEST_F(ChainProgramTest, PipeInPlaceOfTheFileIsNotReadInFull) {
+  ASSERT_EQ(::mkfifo((folder_ / "TALLYRUN.CHN").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);  // a wait that never ends shows as SIGALRM
+    try {
+      chain_program("TALLYRUN", [] {});
+    } catch (const RunTimeError& error) {
+      ::_exit(error.number);
+    } catch (...) {
+    }
+    ::_exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 17);
 }
 
 TEST_F(ChainProgramTest, NameOfMoreThanSixtyCharactersFails20AfterClosing) {

@@ -163,7 +163,10 @@ void chain_program(std::string_view name, const std::function<void()>& close_fil
   if (name.size() > max_name_length) fail(20);
   const std::string file_name = chain_file_name(name);
 
-  const int file = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a pipe or a terminal under that name then reads short
+  // (17) instead of holding the program until someone writes to it. A plain
+  // file reads the same either way.
+  const int file = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) fail(16);
 
   std::array<unsigned char, chain_header_size> header;
