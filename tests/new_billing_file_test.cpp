@@ -51,11 +51,13 @@ class NewBillingFileTest : public FlowTest {
   }
 
   // PART11.CLM of 32767 records; the other part files stay empty.
-  void make_full_store() {
+  void make_full_store() { make_store_of(full_length); }
+
+  void make_store_of(off_t length) {
     write_file("C/PART11.CLM", "");
     int fd = ::open((folder / "C/PART11.CLM").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, full_length), 0);
+    ASSERT_EQ(::ftruncate(fd, length), 0);
     ::close(fd);
   }
 
@@ -178,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextFieldCase{"patient_10", d, 11, 41, 10, "ABCDEFGHIJ", true, "ABCDEFGHIJ  "},
         TextFieldCase{"patient_11", d, 11, 41, 10, "ABCDEFGHIJK", false, ""},
         TextFieldCase{"patient_short", d, 11, 41, 10, "LI", true, "LI          "},
+        TextFieldCase{"patient_empty", d, 11, 41, 10, "", true, blanks(12)},
+        TextFieldCase{"reason_empty", dp, 23, 38, 19, "", true, blanks(23)},
+        TextFieldCase{"provider_empty", dpr, 46, 28, 20, "", true, blanks(22)},
         // The reason's box is 19 cells, but 20 characters are accepted.
         TextFieldCase{"reason_20", dp, 23, 38, 19, "ABCDEFGHIJKLMNOPQRST", true,
                       "ABCDEFGHIJKLMNOPQRST   "},
@@ -186,6 +191,45 @@ INSTANTIATE_TEST_SUITE_P(
                       "ABCDEFGHIJKLMNOPQRST  "},
         TextFieldCase{"provider_21", dpr, 46, 28, 20, "ABCDEFGHIJKLMNOPQRSTU", false, ""}),
     [](const ::testing::TestParamInfo<TextFieldCase>& info) { return info.param.name; });
+
+// A text of `length` characters, all different from a blank.
+std::string letters(int length) {
+  std::string text;
+  for (int i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+// A refused text whose echo runs past the cells that are blanked before the
+// field is asked again: exactly those cells turn blue, the next one keeps
+// its red echo.
+struct BlankedCase {
+  const char* name;
+  std::string before;
+  int column;
+  int blanked;
+};
+
+void PrintTo(const BlankedCase& c, std::ostream* out) { *out << c.name; }
+
+class BlankedCellsTest : public NewBillingFileTest,
+                         public ::testing::WithParamInterface<BlankedCase> {};
+
+TEST_P(BlankedCellsTest, RefusedFieldBlanksExactlyItsCells) {
+  const BlankedCase& c = GetParam();
+  const std::string typed = letters(c.blanked + 3);
+  RunResult result = run_new_file(c.before + entry(typed));
+  expect_waiting_in(result, {StepKind::enter_new_billing_file});
+  EXPECT_EQ(text(24, 31, 21), "TOO LONG - TRY AGAIN ") << dump();
+  EXPECT_EQ(text(3, c.column, c.blanked + 3), blanks(c.blanked) + typed.substr(c.blanked))
+      << dump();
+  EXPECT_TRUE(attribute_run(screen, 3, c.column + c.blanked, 3, red_box)) << dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderFields, BlankedCellsTest,
+    ::testing::Values(BlankedCase{"date", "", 1, 40}, BlankedCase{"patient", d, 11, 41},
+                      BlankedCase{"reason", dp, 23, 38}, BlankedCase{"provider", dpr, 46, 28}),
+    [](const ::testing::TestParamInfo<BlankedCase>& info) { return info.param.name; });
 
 TEST_F(NewBillingFileTest, TooLongDateShowsMessageAndDrawsSampleAgain) {
   RunResult refused = run_new_file(entry("123456789"));
@@ -300,6 +344,43 @@ INSTANTIATE_TEST_SUITE_P(Accepted, TotalChargesTest, ::testing::ValuesIn(accepte
 INSTANTIATE_TEST_SUITE_P(Refused, RefusedChargesTest, ::testing::ValuesIn(refused_charges),
                          charges_name);
 
+// A refused amount typed over 58 cells: from column 68 of row 3 it wraps to
+// column 45 of row 4. Before the amount is asked again, exactly 13 cells of
+// row 3 and 44 of row 4 are blanked; the last echoed character stays.
+TEST_F(NewBillingFileTest, RefusedChargesBlankExactlyTheirCells) {
+  const std::string typed = std::string(54, '+') + "1E39";
+  RunResult result = run_new_file(text_fields() + entry(typed) + "x");
+  ASSERT_FALSE(result.floating_point_failure) << dump();
+  expect_waiting_in(result, {StepKind::enter_new_billing_file});
+  EXPECT_EQ(text(3, 68, 13), "      .      ") << dump();
+  EXPECT_EQ(text(4, 1, 46), blanks(44) + "9 ") << dump();
+  EXPECT_TRUE(attribute_run(screen, 4, 1, 44, blue)) << dump();
+  EXPECT_TRUE(attribute_run(screen, 4, 45, 1, red_box)) << dump();
+  expect_cursor(3, 68);
+}
+
+// A refused account number printed over 40 cells reaches column 69, over
+// "FILE # ". Before it is asked again exactly 33 cells from column 30 are
+// blanked; what lies beyond stays until the accepted number prints
+// "FILE # " again.
+TEST_F(NewBillingFileTest, RefusedAccountNumberBlanksExactlyItsCells) {
+  const std::string typed = letters(40);
+  RunResult result = run_new_file(text_fields() + entry("100") + entry(typed) + "x");
+  expect_waiting_in(result, {StepKind::enter_new_billing_file});
+  EXPECT_EQ(text(24, 19, 51), "ACCOUNT #:" + blanks(34) + typed.substr(33)) << dump();
+  EXPECT_TRUE(attribute_run(screen, 24, 63, 7, blue)) << dump();
+}
+
+TEST_F(NewBillingFileTest, AcceptedAccountNumberPrintsTheFileNumberAgain) {
+  const std::string typed = letters(40);
+  RunResult accepted =
+      run_new_file(text_fields() + entry("100") + entry(typed) + "x" + entry("ACC"));
+  expect_waiting_in(accepted, {StepKind::enter_payment_line, 1});
+  EXPECT_EQ(row(24), blanks(18) + "ACCOUNT #: ACC" + blanks(30) + typed.substr(33, 2) +
+                         "FILE #  1" + blanks(7))
+      << dump();
+}
+
 TEST_F(NewBillingFileTest, TooLongAccountNumberWaitsThenDrawsLabelAndBoxAgain) {
   const std::string prefix = text_fields() + entry("100") + entry("ABCDEFGHIJKLMNOP");
   RunResult refused = run_new_file(prefix);
@@ -366,6 +447,31 @@ TEST_F(NewBillingFileTest, AfterTheFullStoreKeyTheMenuWaitsAndNothingIsWritten) 
                            "C/PART66.CLM"}) {
     EXPECT_EQ(file_bytes(name), "") << name;
   }
+}
+
+// One place left: the entry starts as usual with number 32767.
+TEST_F(NewBillingFileTest, LastFreeNumberStartsTheEntry) {
+  make_store_of(full_length - 93);
+  RunResult started = run_new_file("");
+  expect_waiting_in(started, {StepKind::enter_new_billing_file});
+  EXPECT_EQ(text(24, 65, 13), "FILE #  32767") << dump();
+  EXPECT_EQ(row(1), heading + " ") << dump();
+}
+
+// The append fills number 32767; the next new billing file is refused.
+TEST_F(NewBillingFileTest, LastFreeNumberIsAppendedThenTheStoreIsFull) {
+  make_store_of(full_length - 93);
+  RunResult full =
+      run_new_file(text_fields() + entry("100") + entry("LAST") + entry("") + "N");
+  ASSERT_FALSE(full.failed.has_value()) << "error " << full.failed->number << dump();
+  expect_waiting_in(full, {StepKind::enter_new_billing_file});
+  EXPECT_EQ(text(24, 20, 26), "STORE FULL - PRESS ANY KEY") << dump();
+  EXPECT_EQ(text(24, 55, 23), "NUMBER OF FILES:  32767") << dump();
+  EXPECT_EQ(std::filesystem::file_size(folder / "C/PART11.CLM"),
+            static_cast<std::uintmax_t>(full_length));
+  const std::string part6 = file_bytes("C/PART66.CLM");
+  ASSERT_EQ(part6.size(), static_cast<std::size_t>(max_billing_files) * 15);
+  EXPECT_EQ(part6.substr(part6.size() - 15), "LAST" + blanks(11));
 }
 
 }  // namespace
