@@ -59,6 +59,10 @@ class SearchListTest : public FlowTest {
   }
   void expect_listed(int r, int n) {
     EXPECT_EQ(text(r, 1, 6), padded("#" + std::to_string(n), 6)) << dump();
+    expect_listed_fields(r, n);
+  }
+  // The four texts of billing file n on row r, from column 7.
+  void expect_listed_fields(int r, int n) {
     EXPECT_EQ(text(r, 7, 11), padded("01/02/93", 11));
     EXPECT_EQ(text(r, 18, 12), padded(patient_of(n), 12));
     EXPECT_EQ(text(r, 30, 22), padded(reason_of(n), 22));
@@ -208,6 +212,27 @@ TEST_F(SearchListTest, AListedFileOpensInTheViewAsTyped) {
   EXPECT_EQ(row(20), std::string(80, ' ')) << "the list was cleared away";
   EXPECT_EQ(run_step(*program, {StepKind::show_billing_file}), (Step{StepKind::show_action_bar}));
   EXPECT_EQ(text(24, 65, 10), "FILE # 2.5");
+}
+
+TEST_F(SearchListTest, AFiveDigitNumberPushesItsFieldsOntoTheNextRow) {
+  write_store(10003);
+  std::string keys = "S";
+  for (int page = 1; page <= 500; ++page) keys += "\rl";
+  RunResult result = run_keys(keys);
+  ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
+  expect_heading(71);
+  // "#10001" fills columns 1 to 6; the tab to column 7 then starts a new row.
+  for (int n = 10001; n <= 10003; ++n) {
+    const int r = 3 + 2 * (n - 10001);
+    EXPECT_EQ(row(r), padded("#" + std::to_string(n), 80)) << dump();
+    EXPECT_EQ(text(r + 1, 1, 6), std::string(6, ' '));
+    expect_listed_fields(r + 1, n);
+  }
+  EXPECT_EQ(row(9), std::string(80, ' '));
+
+  result = run_keys(keys + "10003\r");
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  EXPECT_EQ(text(3, 11, 10), padded(patient_of(10003), 10));
 }
 
 TEST_F(SearchListTest, ADeletedFileIsListedWithBlankFields) {

@@ -240,6 +240,44 @@ TEST_F(ViewBillingFileTest, ShowsEveryLineUpToTheLastOneWithContent) {
   EXPECT_FLOAT_EQ(program->balances[5], 850);
 }
 
+// Each field alone makes a line hold something; lines after the last such
+// line show only their numbers, and line 1 is shown even when empty.
+TEST_F(ViewBillingFileTest, AnyFieldWithContentMakesALineShown) {
+  struct Case {
+    const char* name;
+    int k;  // the line given content; the lines before it stay empty
+    const char* date;
+    const char* check;
+    float insurance, own;
+    const char* shown_insurance;
+    const char* shown_own;
+    const char* balance;
+  };
+  const Case cases[] = {
+      {"no line", 1, "", "", 0, 0, "      0.00", "      0.00", "  1,000.00"},
+      {"a date", 3, "05/01/93", "", 0, 0, "      0.00", "      0.00", "  1,000.00"},
+      {"a check number", 6, "", "606", 0, 0, "      0.00", "      0.00", "  1,000.00"},
+      {"an insurance payment", 7, "", "", 25, 0, "     25.00", "      0.00", "    975.00"},
+      {"an own payment", 8, "", "", 0, -25, "      0.00", "    -25.00", "  1,025.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BillingFile file = sample_file("SMITH", 1000);
+    set_line(file, c.k, c.date, c.check, c.insurance, c.own);
+    program->store.close_all();
+    std::filesystem::remove_all(folder / "C");
+    store_billing_files({file});
+
+    console.type("V1\r");
+    RunResult result = run();
+    ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+    for (int k = 1; k < c.k; ++k) expect_line(k, "", "", "      0.00", "      0.00", "  1,000.00");
+    expect_line(c.k, c.date, c.check, c.shown_insurance, c.shown_own, c.balance);
+    for (int k = c.k + 1; k <= 9; ++k) expect_number_only(k);
+    program->store.close_all();
+  }
+}
+
 TEST_F(ViewBillingFileTest, LinesMissingFromShortPartFilesHoldNothing) {
   BillingFile file = sample_file("SMITH", 1000);
   set_line(file, 1, "03/10/93", "101", 100, 0);
@@ -364,6 +402,25 @@ TEST_F(ViewBillingFileTest, ZeroOrEnterGoesBackToTheMenu) {
     RunResult result = run();
     ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
     EXPECT_EQ(store_bytes(), before);
+    program->store.close_all();
+  }
+}
+
+// A fraction addresses the record it rounds to, halves to the even one.
+TEST_F(ViewBillingFileTest, AFractionOpensTheRecordItRoundsTo) {
+  struct Case {
+    const char* typed;
+    const char* patient;
+  };
+  store_billing_files({sample_file("ONE", 1), sample_file("TWO", 2), sample_file("THREE", 3),
+                       sample_file("FOUR", 4), sample_file("FIVE", 5)});
+  for (const Case& c : {Case{"0.6", "ONE"}, Case{"1.5", "TWO"}, Case{"3.5", "FOUR"},
+                        Case{"4.5", "FOUR"}, Case{"4.6", "FIVE"}, Case{"5", "FIVE"}}) {
+    SCOPED_TRACE(c.typed);
+    console.type("V" + std::string(c.typed) + "\r");
+    RunResult result = run();
+    ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+    EXPECT_EQ(text(3, 11, 10), padded(c.patient, 10)) << dump();
     program->store.close_all();
   }
 }
