@@ -1,6 +1,10 @@
 // Start-up: DRIVE.DAT, the title box with the data-drive prompt, and the
 // keys typed there.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -242,6 +246,34 @@ TEST_F(StartUpTest, DriveThatCannotBeOpenedFails21WhetherRememberedOrTyped) {
   }
   EXPECT_EQ(screen.cursor_row(), 1);
   EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+// Medical data is private, and no second copy of the program may use the
+// data-drive file at the same time.
+TEST_F(StartUpTest, DriveDatIsCreatedOwnerOnlyAndUsedExclusively) {
+  const RunResult first = run();
+  ASSERT_TRUE(waiting_in(first, StepKind::ask_data_drive)) << dump();
+  const auto rights = std::filesystem::status(folder / "DRIVE.DAT").permissions();
+  EXPECT_EQ(rights & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Held by another user of the file: the start-up read and the prompt's
+  // write are both refused.
+  const int other = ::open((folder / "DRIVE.DAT").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const RunResult at_start = run();
+  ASSERT_TRUE(at_start.failed) << dump();
+  EXPECT_EQ(at_start.failed->number, 21);
+  EXPECT_EQ(at_start.failed->site, ErrorSite::read_drive_file);
+
+  console.type("c");
+  const RunResult at_prompt = run({StepKind::ask_data_drive});
+  ASSERT_TRUE(at_prompt.failed) << dump();
+  EXPECT_EQ(at_prompt.failed->number, 21);
+  EXPECT_EQ(at_prompt.failed->site, ErrorSite::write_drive_file);
+  ::close(other);
+  EXPECT_EQ(file_bytes("DRIVE.DAT"), "");
 }
 
 }  // namespace
