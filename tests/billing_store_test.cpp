@@ -6,10 +6,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <climits>
+
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <iterator>
@@ -24,6 +29,25 @@
 #include "store/file_system.h"
 #include "support/scripted_console.h"
 
+// Every fsync the store really makes, by the path of what was synced. This
+// test program's own fsync stands in for the C library's (the store is
+// linked in statically), logs, and passes the call on to the kernel; so the
+// tests see what reaches the disk, not only what the FileSystem seam was
+// asked for.
+namespace {
+std::vector<std::string>* fsync_log = nullptr;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (fsync_log != nullptr) {
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+    fsync_log->push_back(n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?");
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
 namespace claimpad {
 namespace {
 
@@ -37,6 +61,7 @@ class LoggingFileSystem final : public FileSystem {
  public:
   std::vector<std::string> log;
   long long room = -1;  // bytes the disk still takes; -1 for no limit
+  std::string failing_sync;  // the part file whose sync fails, if any
 
   int open_exclusive(const std::string& path) override {
     int handle = real_.open_exclusive(path);
@@ -57,6 +82,7 @@ class LoggingFileSystem final : public FileSystem {
   long long length(int h) override { return real_.length(h); }
   bool sync(int h) override {
     log.push_back("sync " + names_[h]);
+    if (names_[h] == failing_sync) return false;
     return real_.sync(h);
   }
   void close(int h) override {
@@ -495,6 +521,144 @@ TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
   EXPECT_EQ(std::filesystem::file_size(other / "PART66.CLM"), 15u);
   EXPECT_FALSE(std::filesystem::exists(folder / "PART66.CLM"));
   std::filesystem::remove_all(other);
+}
+
+// Records k of all six part files, as one text per part.
+std::array<std::string, 6> all_bytes(const std::filesystem::path& folder) {
+  std::array<std::string, 6> out;
+  for (int part = 0; part < 6; ++part) {
+    std::ifstream in(folder / part_names[part], std::ios::binary);
+    out[part].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// A billing file shown as saved is on the disk whole: a fresh default
+// drive's folder entry, the six new part files' entries in it, and every
+// part file's records have reached fsync before the store is closed.
+TEST_F(BillingStoreTest, AFirstAppendOnAFreshDefaultDriveReachesTheDisk) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  std::vector<std::string> synced;
+  fsync_log = &synced;
+  {
+    const DataDrives default_drives;  // drive C is the folder C, made now
+    RecordFiles own_files(file_system, default_drives);
+    BillingStore own_store(own_files);
+    own_store.open("C:");
+    BillingFile file = sample_file();
+    own_store.append_billing_file(file, own_store.count_billing_files());
+  }
+  fsync_log = nullptr;
+  std::filesystem::current_path(previous);
+
+  const auto has = [&](const std::filesystem::path& path) {
+    const std::string wanted = std::filesystem::canonical(path).string();
+    return std::find(synced.begin(), synced.end(), wanted) != synced.end();
+  };
+  EXPECT_TRUE(has(folder)) << "the new drive folder's entry";
+  EXPECT_TRUE(has(folder / "C")) << "the new part files' entries";
+  for (const char* name : part_names) EXPECT_TRUE(has(folder / "C" / name)) << name;
+  EXPECT_EQ(all_bytes(folder / "C"), sample_records());
+}
+
+// A sync that fails is no saved billing file: the write path fails with 21
+// instead of going on to the main menu, and keeps the working copy.
+TEST_F(BillingStoreTest, ASyncThatFailsEndsTheWritePathWith21) {
+  const struct {
+    const char* path;
+    const char* failing_part;
+  } cases[] = {{"append", "PART11.CLM"}, {"append", "PART66.CLM"},
+               {"rewrite", "PART44.CLM"}, {"delete", "PART22.CLM"}};
+  for (const auto& c : cases) {
+    append(sample_file());
+    const int count = open_and_count();
+    BillingFile file = sample_file();
+    file.patient = "KEPT";
+    file_system.failing_sync = c.failing_part;
+    const auto write = [&] {
+      if (c.path == "append"s) store.append_billing_file(file, count);
+      if (c.path == "rewrite"s) store.rewrite_billing_file(screen, file, 1, false);
+      if (c.path == "delete"s) store.delete_billing_file(screen, file, 1);
+    };
+    EXPECT_EQ(failure_of(write, ErrorSite::sync_file), 21) << c.path << " " << c.failing_part;
+    file_system.failing_sync.clear();
+    if (c.path != "delete"s) {
+      EXPECT_EQ(file.patient, "KEPT") << c.path;
+    }
+    files.close_file(0);
+  }
+}
+
+// Every part file is held on its own: a copy of the program that meets any
+// one of them in use fails with 21, writes nothing, and holds nothing after.
+TEST_F(BillingStoreTest, AnyPartFileInUseElsewhereRefusesTheStore) {
+  append(sample_file());
+  const auto before = all_bytes(folder);
+  for (int held = 1; held <= 6; ++held) {
+    const int holder = posix_file_system().open_exclusive((folder / part_names[held - 1]).string());
+    ASSERT_GE(holder, 0);
+    file_system.log.clear();
+    EXPECT_EQ(failure_of([&] { store.open("C:"); }, ErrorSite::open_random), 21) << held;
+    for (int part = 1; part < held; ++part) EXPECT_TRUE(files.is_open(part)) << held;
+    EXPECT_FALSE(files.is_open(held));
+    files.close_file(0);  // as the program's end does
+    posix_file_system().close(holder);
+    for (const std::string& entry : file_system.log) {
+      EXPECT_EQ(entry.rfind("write", 0), std::string::npos) << held << ": " << entry;
+    }
+    EXPECT_EQ(all_bytes(folder), before) << held;
+  }
+  store.open("C:");  // nothing was left held
+  EXPECT_EQ(store.count_billing_files(), 1);
+}
+
+// A second copy of the program, a real second process, fails with 21 and
+// leaves the store as it was; the first copy keeps its hold and goes on
+// saving.
+TEST_F(BillingStoreTest, ASecondProcessFailsCleanlyAndTheFirstKeepsTheStore) {
+  append(sample_file());
+  store.open("C:");
+  const auto before = all_bytes(folder);
+
+  const auto second_copy = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int number = 0;
+      try {
+        RecordFiles other_files(posix_file_system(), drives);
+        BillingStore other_store(other_files);
+        other_store.open("C:");
+        BillingFile file = sample_file();
+        other_store.append_billing_file(file, other_store.count_billing_files());
+      } catch (const RunTimeError& error) {
+        number = error.number;
+      } catch (...) {
+        number = 99;
+      }
+      ::_exit(number);  // no test teardown in the child
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+
+  EXPECT_EQ(second_copy(), 21);
+  EXPECT_EQ(all_bytes(folder), before);
+  // A failed open in this process leaves the first hold in place as well.
+  RecordFiles same_process(posix_file_system(), drives);
+  BillingStore same_process_store(same_process);
+  EXPECT_EQ(failure_of([&] { same_process_store.open("C:"); }, ErrorSite::open_random), 21);
+  same_process.close_file(0);
+  EXPECT_EQ(second_copy(), 21);
+
+  BillingFile file;
+  store.load_billing_file(file, 1);
+  file.patient = "FIRST";
+  store.rewrite_billing_file(screen, file, 1, false);
+  EXPECT_EQ(record(1, 1).substr(9, 10), pad("FIRST", 10));
+  EXPECT_EQ(second_copy(), 0);  // once the first copy has let go
+  EXPECT_EQ(open_and_count(), 2);
 }
 
 }  // namespace

@@ -162,6 +162,41 @@ TEST_F(DataDriveTest, ANamedFolderThatRefusesTheFilesFailsWith21) {
   EXPECT_EQ(bytes("plain"), "not a folder");
 }
 
+// Medical data stays private even under a umask that would take the
+// owner's own rights away: what the program creates is exactly 0600 (files)
+// or 0700 (default drive folders), and a file it made can be opened again.
+TEST_F(DataDriveTest, CreatedFilesAndFoldersAreOwnerOnlyWhateverTheUmask) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0777}}) {
+    std::filesystem::remove_all("A");
+    std::filesystem::remove("DRIVE.DAT");
+    const mode_t previous_mask = ::umask(mask);
+    const DataDrives drives;
+    {
+      RecordFiles files(file_system, drives);
+      files.open_random(1, "A:PART11.CLM", 93, 1);
+    }
+    write_drive_file(file_system, 'a');
+    ::umask(previous_mask);
+
+    EXPECT_EQ(permissions("A"), 0700u) << std::oct << mask;
+    EXPECT_EQ(permissions("A/PART11.CLM"), 0600u) << std::oct << mask;
+    EXPECT_EQ(permissions("DRIVE.DAT"), 0600u) << std::oct << mask;
+    EXPECT_EQ(read_drive_file(file_system), 'a') << std::oct << mask;
+    RecordFiles again(file_system, drives);
+    again.open_random(1, "A:PART11.CLM", 93, 1);
+    EXPECT_TRUE(again.is_open(1)) << std::oct << mask;
+  }
+}
+
+// An existing file keeps the rights its owner gave it.
+TEST_F(DataDriveTest, AnExistingFileKeepsItsRights) {
+  write("DRIVE.DAT", "C");
+  ::chmod("DRIVE.DAT", 0640);
+  EXPECT_EQ(read_drive_file(file_system), 'C');
+  write_drive_file(file_system, 'B');
+  EXPECT_EQ(permissions("DRIVE.DAT"), 0640u);
+}
+
 TEST_F(DataDriveTest, AMissingDriveFileIsCreatedEmptyAndReadsAsNul) {
   EXPECT_EQ(read_drive_file(file_system), 0);
   EXPECT_TRUE(std::filesystem::exists("DRIVE.DAT"));

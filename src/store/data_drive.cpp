@@ -26,10 +26,13 @@ int drive_index(std::string_view name) {
   }
 }
 
-// Medical data is private: a default drive folder is made owner-only. A
+// Medical data is private: a default drive folder is made owner-only, and
+// its entry in the current folder durable like the files it will hold. A
 // failure here is left for the open that follows to report.
 void make_default_folder(const char* folder) {
-  if (::mkdir(folder, 0700) == 0) ::chmod(folder, 0700);  // whatever the umask left
+  if (::mkdir(folder, 0700) != 0) return;
+  ::chmod(folder, 0700);  // whatever the umask left
+  sync_folder(".");
 }
 
 std::string join(const std::string& folder, std::string_view file) {

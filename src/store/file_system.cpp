@@ -16,13 +16,32 @@ namespace {
 class PosixFileSystem final : public FileSystem {
  public:
   int open_exclusive(const std::string& path) override {
-    int fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Create-or-fail first, so the program knows when the file is its own
+    // new one; an existing file is then opened as it is.
+    bool created = true;
+    int fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      created = false;
+      fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
     if (fd < 0) return -1;
     // Only plain files hold records; a device or a pipe is refused like
     // any other file the system will not give.
     if (!is_regular(fd) || !lock_exclusive(fd)) {
       ::close(fd);
       return -1;
+    }
+    if (created) {
+      // Owner-only whatever the umask took away: medical data stays
+      // private, and the owner can always open the file again. A file
+      // system without permissions (FAT) refuses the change; that is no
+      // reason to refuse the file.
+      ::fchmod(fd, 0600);
+      // The new entry must outlive a crash like the records written later.
+      if (!sync_folder(folder_of(path))) {
+        ::close(fd);
+        return -1;
+      }
     }
     return fd;
   }
@@ -83,6 +102,12 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  static std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+  }
+
   static bool is_regular(int fd) {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -99,6 +124,26 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+bool sync_folder(const std::string& folder) {
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // A folder that cannot be read (write and search rights only) cannot be
+  // synced from here; its entries then stand as the file system keeps them.
+  if (fd < 0) return true;
+  bool synced = true;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems cannot sync a folder at all (EINVAL); only a failed
+    // transfer to the disk is a failure.
+    synced = errno != EIO && errno != ENOSPC && errno != EDQUOT;
+    break;
+  }
+  ::close(fd);
+  return synced;
+}
 
 FileSystem& posix_file_system() {
   static PosixFileSystem file_system;

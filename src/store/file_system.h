@@ -34,7 +34,12 @@ class FileSystem {
   virtual void close(int handle) = 0;
 };
 
-// The operating system's files.
+// The operating system's files. A file they create is owner-only (0600)
+// whatever the umask, and its entry in the folder is made durable at once.
 FileSystem& posix_file_system();
+
+// Makes the entries of a folder (files or folders made in it) durable; false
+// only when the disk refused the transfer.
+bool sync_folder(const std::string& folder);
 
 }  // namespace claimpad
