@@ -257,6 +257,19 @@ TEST_F(PaymentLinesTest, AfterTheBarKeyRowTwentyFourIsBlankAndTheDateIsAskedAgai
   expect_cursor(11, 4);
 }
 
+// The blanks after the bar's key cover 77 cells: on a row 24 full of other
+// text, columns 78 to 80 keep theirs.
+TEST_F(PaymentLinesTest, BarAndItsErasingCoverExactlyTheirCells) {
+  prepare_edit();
+  const Step step{StepKind::enter_payment_line, 2};
+  print_at(*program, 24, 1, std::string(80, 'X'));
+
+  console.type(entry("123456789") + "x");
+  expect_waiting_in(run(step), step);
+  EXPECT_EQ(row(24), blanks(77) + "XXX") << dump();
+  EXPECT_TRUE(attribute_run(screen, 24, 1, 77, blue)) << dump();
+}
+
 // One amount typed as the insurance payment of line 1.
 struct AmountCase {
   const char* name;
