@@ -97,6 +97,7 @@ TEST_F(TextScreenTest, WindowRulesAndCursorMoves) {
     EXPECT_EQ(failure_of([&] { screen.set_window(w[0], w[1], w[2], w[3]); }), 20) << w[0];
   }
   EXPECT_EQ(screen.window().top, 8);
+  expect_cursor(14, 20);  // a refused window does not home the cursor either
   screen.set_window(1, 1, 25, 80);
   expect_cursor(1, 1);
 }
@@ -114,6 +115,17 @@ TEST_F(TextScreenTest, ClearWindowPaintsOnlyTheWindow) {
   EXPECT_EQ(screen.cell(9, 52).attribute, 0x1F);
   EXPECT_EQ(screen.cell(8, 18).attribute, 0x1F);
   EXPECT_EQ(screen.cell(16, 18).attribute, 0x1F);
+}
+
+TEST_F(TextScreenTest, ClearWindowHomesTheCursorOfTheCurrentWindow) {
+  screen.set_window(9, 18, 15, 51);
+  screen.move_cursor(5, 20);
+  screen.clear_window();
+  expect_cursor(9, 18);
+  screen.set_window(1, 1, 25, 80);
+  at(20, 70);
+  screen.clear_window();
+  expect_cursor(1, 1);
 }
 
 TEST_F(TextScreenTest, EightyCharactersWrapAndTheLineEndMovesTwoRows) {
@@ -215,6 +227,73 @@ TEST_F(TextScreenTest, TabRules) {
   EXPECT_EQ(failure_of([&] { screen.tab_to(0); }), 20);
 }
 
+// Comma and tab stops reach their column by printing blanks, so they paint
+// the cells they pass in the current colour; a stop that only ends the row
+// paints nothing.
+TEST_F(TextScreenTest, StopsPaintTheCellsTheyPassInTheCurrentColour) {
+  screen.set_color(15, 9);
+  screen.clear_window();
+  screen.set_color(15, 12);
+  at(10, 3);
+  screen.tab_to(7);
+  EXPECT_TRUE(attribute_run(screen, 10, 3, 4, 0x4F)) << screen_dump(screen);
+  EXPECT_EQ(screen.cell(10, 7).attribute, 0x1F);
+  screen.comma_stop();  // from column 7: blanks in 7 and 8
+  expect_cursor(10, 9);
+  EXPECT_TRUE(attribute_run(screen, 10, 7, 2, 0x4F));
+  EXPECT_EQ(screen.cell(10, 9).attribute, 0x1F);
+
+  at(12, 73);
+  screen.comma_stop();  // the row ends: nothing printed
+  expect_cursor(13, 1);
+  EXPECT_TRUE(attribute_run(screen, 12, 73, 8, 0x1F));
+  EXPECT_TRUE(attribute_run(screen, 13, 1, 80, 0x1F));
+
+  at(15, 7);
+  screen.tab_to(7);  // a new row, then six painted blanks
+  expect_cursor(16, 7);
+  EXPECT_TRUE(attribute_run(screen, 15, 7, 74, 0x1F));
+  EXPECT_TRUE(attribute_run(screen, 16, 1, 6, 0x4F));
+  EXPECT_TRUE(attribute_run(screen, 16, 7, 74, 0x1F));
+}
+
+TEST_F(TextScreenTest, TabBackInAWindowPrintsItsBlanksFromTheWindowsLeftColumn) {
+  screen.set_window(5, 11, 12, 60);
+  screen.move_cursor(1, 20);  // screen column 30
+  screen.tab_to(5);
+  // A new row; 4 blanks from column 11 leave the cursor in column 15.
+  expect_cursor(6, 15);
+  screen.tab_to(40);
+  expect_cursor(6, 40);
+}
+
+TEST_F(TextScreenTest, WindowScrollCarriesColoursAndPaintsTheNewRowOnly) {
+  screen.set_color(15, 9);
+  screen.clear_window();
+  screen.set_color(0, 4);  // a box to the right of the window
+  for (int row = 2; row <= 4; ++row) {
+    at(row, 22);
+    screen.print_text("BOX");
+  }
+  screen.set_window(2, 10, 4, 20);
+  screen.move_cursor(2, 1);
+  screen.print_text("RED");  // in (0, 4), on screen row 3
+  screen.set_color(15, 12);
+  screen.move_cursor(3, 1);
+  screen.line_end();  // bottom row of the window: it scrolls
+  EXPECT_EQ(text_at(screen, 2, 10, 3), "RED");
+  EXPECT_TRUE(attribute_run(screen, 2, 10, 3, 0x40));
+  EXPECT_TRUE(attribute_run(screen, 2, 13, 8, 0x1F));
+  EXPECT_TRUE(attribute_run(screen, 4, 10, 11, 0x4F)) << "the new bottom row";
+  EXPECT_TRUE(attribute_run(screen, 4, 21, 1, 0x1F));
+  for (int row = 2; row <= 4; ++row) {
+    EXPECT_EQ(text_at(screen, row, 22, 3), "BOX") << row;
+    EXPECT_TRUE(attribute_run(screen, row, 22, 3, 0x40)) << row;
+  }
+  EXPECT_TRUE(attribute_run(screen, 1, 1, 80, 0x1F));
+  EXPECT_TRUE(attribute_run(screen, 5, 1, 80, 0x1F));
+}
+
 TEST_F(TextScreenTest, BackspaceMovesWithoutErasing) {
   screen.set_window(5, 10, 8, 20);
   screen.put_char('A');
@@ -263,8 +342,10 @@ TEST_F(TextScreenTest, ReadKeyGivesCodesWithoutEchoAndKeepsTheCursorHidden) {
   console.press(27);
   console.press(0);
   console.press(3);
+  console.press(8);
+  console.press(9);
   at(4, 4);
-  const KeyPress expected[] = {'a', 'Z', 13, 27, 0, 3};
+  const KeyPress expected[] = {'a', 'Z', 13, 27, 0, 3, 8, 9};
   for (KeyPress key : expected) EXPECT_EQ(screen.read_key(), key);
   expect_cursor(4, 4);
   EXPECT_FALSE(screen.cursor_shown());
