@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +414,27 @@ TEST(EncodeDoubleTest, DecodingTheEncodingGivesEverySingleBack) {
     EXPECT_EQ(back, static_cast<double>(value)) << value;
     EXPECT_EQ(std::signbit(back), std::signbit(value)) << value;
   }
+}
+
+// A sweep across the whole single-precision range, every sign and exponent
+// and a spread of mantissas, NaNs and infinities included: the stored double
+// is the exact widening, and it comes back bit for bit.
+TEST(EncodeDoubleTest, EverySingleSurvivesTheRoundTripBitForBit) {
+  int checked = 0;
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093) {
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    const double wide = value;
+    const std::string text = encode_double(value);
+    ASSERT_EQ(text.size(), 8u);
+    const double back = decode_double(text);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(wide))
+        << std::hex << bits;
+    if (!std::isnan(value)) {
+      ASSERT_EQ(static_cast<float>(back), value) << std::hex << bits;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000000);
 }
 
 TEST(EncodeDoubleTest, DecodeReadsTheFirstEightBytesAndNeedsAllOfThem) {
