@@ -167,6 +167,11 @@ TEST(FormatFree, Table) {
       // The low fourteenth digit shows through in both forms.
       {1234.56005859375, "1234.5600585937"},
       {99999999999999.5, "9.9999999999999E13"},
+      // Typed amounts held in single precision, exact halves at the fifteenth
+      // digit, which the working form leaves one low as well.
+      {held(4965.6), "4965.6000976562"},
+      {held(15472.29), "15472.290039062"},
+      {held(4989.81), "4989.8100585937"},
       // File and line numbers print as their digits.
       {9, "9"},
       {10, "10"},
@@ -326,6 +331,7 @@ const AmountCase amount_table[] = {
     {150000.13, "150,000.13"},  // held as 150000.125
     {-150000.13, "%50,000.13"},
     {0.995, "      0.99"},  // held as 0.9950000047683716: 5 then 0 keeps
+    {-0.0, "      0.00"},  // a zero of either sign has no sign
 };
 
 TEST(FormatUsing, AmountMaskTable) {
