@@ -116,6 +116,19 @@ TEST_F(RecordFileTest, OpenKeepsAnExistingFile) {
   EXPECT_EQ(bytes("OLD.DAT"), "abcdefghij");
 }
 
+// A part file may be a link the owner set up: an existing target is used,
+// a missing one is made where the link points.
+TEST_F(RecordFileTest, OpenFollowsALinkEvenToAMissingFile) {
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_symlink(folder / "real" / "T1", folder / "L1");
+  files.open_random(1, "A:L1", 4, 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "real" / "T1"));
+  write("real/T2", "abcd");
+  std::filesystem::create_symlink(folder / "real" / "T2", folder / "L2");
+  files.open_random(2, "A:L2", 4, 1);
+  EXPECT_EQ(files.file_length(2), 4);
+}
+
 TEST_F(RecordFileTest, FileTableHoldsTwentyFiles) {
   for (int n = 1; n <= 20; ++n) files.open_random(n, "A:F" + std::to_string(n), 4, 1);
   // The full table is checked before the number, so a number already open

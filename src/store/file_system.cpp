@@ -16,13 +16,15 @@ namespace {
 class PosixFileSystem final : public FileSystem {
  public:
   int open_exclusive(const std::string& path) override {
-    // Create-or-fail first, so the program knows when the file is its own
-    // new one; an existing file is then opened as it is.
-    bool created = true;
-    int fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-      created = false;
-      fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // An existing file is opened as it is; a missing one is made with
+    // create-or-fail, so the program knows when the file is its own new one.
+    bool created = false;
+    int fd = open_retrying(path, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT) {
+      fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      created = fd >= 0;
+      // Made by someone else meanwhile, or a link to a missing file.
+      if (fd < 0 && errno == EEXIST) fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
     if (fd < 0) return -1;
     // Only plain files hold records; a device or a pipe is refused like
