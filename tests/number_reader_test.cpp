@@ -191,6 +191,25 @@ TEST(NumberReaderTest, ValueIsRoundedOnceToTheNearestDouble) {
   for (const NumberCase& c : cases) expect_number(c);
 }
 
+// Long mantissas whose exact value lies close to the middle between two
+// doubles. Reading the digits into a double and then scaling by a power of
+// ten rounds twice and misses every one of the first six; an 80-bit working
+// form still misses the last two. The expected values are the compiler's
+// correctly rounded readings of the same decimals.
+TEST(NumberReaderTest, LongMantissasNearATieAreRoundedOnce) {
+  const NumberCase cases[] = {
+      {"0.0000000046759319687447761", 46759319687447761E-25},
+      {"76550321.68230567235", 7655032168230567235E-11},
+      {"41529671359590973E18", 41529671359590973E18},
+      {"12477594802805.3977E17", 124775948028053977E13},
+      {"-1.7941405066635238414E-10", -17941405066635238414E-29},
+      {"5516625534626206424 E - 37", 5516625534626206424E-37},
+      {"5801533618.166562557", 5801533618.166562557},
+      {"183421711.93415434659", 183421711.93415434659},
+  };
+  for (const NumberCase& c : cases) expect_number(c);
+}
+
 TEST(NumberReaderTest, TotalExponentOutsideItsRangeIsNoNumber) {
   for (std::string_view item : {"1E400", "1E-400", "1E-310", "0.001E-307", "1E65535",
                                 "1E-65535", "1E99999999999999999999", "1.25E-308",
