@@ -385,6 +385,45 @@ TEST_F(LineInputTest, RedoneEntryOnRow24ScrollsOnceMoreAfterEnter) {
   expect_cursor(25, 1);
 }
 
+// The redo works in the current window: its line ends go to the window's
+// left column, and the message is printed like any text, so a narrow window
+// wraps it and its bottom row scrolls only the window.
+TEST_F(LineInputTest, RedoInANarrowWindowWrapsTheMessageAtItsRightColumn) {
+  screen.set_window(5, 11, 12, 20);
+  screen.move_cursor(2, 5);  // screen row 6, column 15
+  type_line("A,B");
+  type_line("OK");
+  EXPECT_EQ(entry.input_text(), "OK");
+  EXPECT_EQ(text_at(screen, 6, 15, 3), "A,B");
+  EXPECT_EQ(text_at(screen, 8, 11, 10), "?REDO FROM") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 9, 11, 7), " START ");
+  EXPECT_TRUE(attribute_run(screen, 8, 11, 10, typed));
+  EXPECT_TRUE(attribute_run(screen, 8, 21, 60, normal)) << "nothing beyond the window";
+  EXPECT_EQ(text_at(screen, 10, 11, 3), "OK ");
+  expect_cursor(11, 11);
+}
+
+TEST_F(LineInputTest, RedoOnAWindowsBottomRowScrollsOnlyTheWindow) {
+  at(4, 11);
+  screen.print_text("ABOVE");
+  at(6, 21);
+  screen.print_text("BESIDE");
+  screen.set_window(5, 11, 8, 20);
+  screen.move_cursor(4, 1);  // the window's bottom row, screen row 8
+  type_line("1X");
+  type_line("7");
+  EXPECT_EQ(entry.input_number(), 7);
+  // Five scrolls: after the refused line, before the message, inside it, after
+  // it and after the new line. The refused line has gone out of the top.
+  EXPECT_EQ(text_at(screen, 5, 11, 10), "?REDO FROM") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 6, 11, 10), " START    ");
+  EXPECT_EQ(text_at(screen, 7, 11, 10), "7         ");
+  EXPECT_EQ(text_at(screen, 8, 11, 10), std::string(10, ' '));
+  expect_cursor(8, 11);
+  EXPECT_EQ(text_at(screen, 4, 11, 5), "ABOVE");
+  EXPECT_EQ(text_at(screen, 6, 21, 6), "BESIDE");
+}
+
 TEST_F(LineInputTest, RedosAreUnlimitedAndLeaveNoTrace) {
   at(1, 1);
   for (std::string_view line : {"X", "1,5", "2E308", "&H1G", "12E"}) type_line(line);
