@@ -314,7 +314,8 @@ TEST_F(ViewBillingFileTest, TheNinthLineWithContentLeadsToTheEditPrompt) {
     console.type("V1\r");
     RunResult result = run();
     ASSERT_TRUE(waiting_in(result, StepKind::edit_prompt)) << dump();
-    EXPECT_EQ(text(24, 1, 41), " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU: ");
+    // The prompt's blanks have taken away the ACCOUNT # and FILE # texts.
+    EXPECT_EQ(row(24), padded(" # TO EDIT/ADD  P/PERSONAL DATA  M/MENU: ", 80)) << dump();
     EXPECT_TRUE(attribute_run(screen, 24, 1, 41, bar));
     EXPECT_TRUE(attribute_run(screen, 24, 42, 38, normal));
     EXPECT_EQ(text(15, 57, 10), c.last_balance) << dump();
@@ -325,6 +326,30 @@ TEST_F(ViewBillingFileTest, TheNinthLineWithContentLeadsToTheEditPrompt) {
     EXPECT_EQ(text(24, 16, 8), "D/DELETE");
     program->store.close_all();
   }
+}
+
+// With all nine lines the display goes straight to the edit prompt; a line
+// typed again there is an edit of the stored file, never a new one.
+TEST_F(ViewBillingFileTest, ALineTypedAgainFromTheDirectEditPromptComesBackToTheDisplay) {
+  BillingFile file = sample_file("SMITH", 1000);
+  for (int k = 1; k <= 9; ++k) set_line(file, k, "04/0" + std::to_string(k) + "/93", "", 10, 0);
+  store_billing_files({file});
+  const std::vector<std::string> before = store_bytes();
+
+  console.type("V1\r3\r05/05/93\r303\r100\r20\r");
+  RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::edit_prompt)) << dump();
+  expect_line(3, "05/05/93", "303", "    100.00", "     20.00", "    860.00");
+  EXPECT_EQ(text(15, 57, 10), "    800.00") << dump();
+  EXPECT_EQ(store_bytes(), before) << "nothing is written before leaving";
+
+  console.type("m\rm");
+  result = run({StepKind::edit_prompt});
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1");
+  EXPECT_EQ(file_bytes("C/PART22.CLM").substr(26, 26),
+            "05/05/93  " + encode_double(100) + encode_double(20));
+  EXPECT_EQ(file_bytes("C/PART55.CLM").substr(16, 8), "303     ");
 }
 
 TEST_F(ViewBillingFileTest, EditPromptRefusesWhatIsNoChoice) {
