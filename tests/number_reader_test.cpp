@@ -172,7 +172,9 @@ TEST(NumberReaderTest, MantissaMustStayBelowTwoToTheSixtyFour) {
   for (const NumberCase& c : accepted) expect_number(c);
   for (std::string_view item : {"18446744073709551616", "100000000000000000000",
                                 "1.500000000000000000000", "18446744073709551615.1",
-                                "1.8446744073709551616", "-99999999999999999999"}) {
+                                "1.8446744073709551616", "-99999999999999999999",
+                                // a trailing zero of the fraction counts too
+                                "1844674407370955161.50", "-1.8446744073709551620"}) {
     expect_no_number(item);
   }
 }
