@@ -154,6 +154,14 @@ TEST_P(TextValueTest, ATextTooLongIsRefusedAndAskedAgain) {
 INSTANTIATE_TEST_SUITE_P(Values, TextValueTest, ::testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string("choice") + info.param.key; });
 
+// The accepted account number is printed again where it was typed, over the
+// echo: the entry drops the leading blanks that the echo still shows.
+TEST_F(PersonalDataTest, AnAcceptedAccountNumberIsPrintedOverItsEcho) {
+  expect_keys_wait_in("6  X1\r", StepKind::personal_data_bar);
+  EXPECT_EQ(program->working.account_number, "X1");
+  EXPECT_EQ(text(3, 53, 5), "X1X1 ") << dump();
+}
+
 TEST_F(PersonalDataTest, ARefusedTextLeavesTheStoredValueAlone) {
   expect_keys_wait_in("3" + std::string(30, 'R') + "\r", StepKind::edit_personal_data);
   EXPECT_EQ(program->working.reason, padded("CHECKUP", 20));

@@ -189,6 +189,8 @@ TEST_F(SearchListTest, TheMoreOrMenuPromptWaitsForLOrM) {
   ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
   EXPECT_EQ(text(24, 20, 33), "L/LIST MORE FILES OR M/MAIN MENU ") << dump();
   EXPECT_TRUE(attribute_run(screen, 24, 20, 33, bar));
+  EXPECT_EQ(screen.cursor_row(), 25) << "the prompt ends with a line end";
+  EXPECT_EQ(screen.cursor_column(), 1);
 
   result = run_keys("S\rx\r");
   ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
