@@ -135,14 +135,11 @@ TEST_P(TextValueTest, ATextTooLongIsRefusedAndAskedAgain) {
   const std::size_t label_length = std::string(c.label).size();
   expect_keys_wait_in(too_long + "x", StepKind::edit_personal_data);
   EXPECT_EQ(text(c.label_row, c.label_column, label_length), c.label) << dump();
-  // The label is printed over the message and nothing else is erased, so
-  // behind a label shorter than the message its last characters stay.
-  const std::string message = "TOO LONG  - PRESS ANY KEY";
-  if (label_length < message.size()) {
+  if (label_length < 25) {
     EXPECT_EQ(text(c.label_row, c.label_column + static_cast<int>(label_length),
-                   static_cast<int>(message.size() - label_length)),
-              message.substr(label_length))
-        << dump();
+                   25 - static_cast<int>(label_length)),
+              std::string(25 - label_length, ' '))
+        << "no part of the message stays\n" << dump();
   }
   EXPECT_EQ(screen.cursor_row(), c.label_row);
   EXPECT_EQ(screen.cursor_column(), c.entry_column);

@@ -97,10 +97,13 @@ void change_text(Program& program, const TextChoice& choice) {
       program.working.*choice.value = std::move(typed);
       return;
     }
-    // The label comes back over the message; behind the shorter date and
-    // patient labels the end of the message stays on the row.
     print_line_at(program, choice.label_row, choice.label_column, too_long);
     screen.read_key();
+    // The date and patient labels are shorter than the message, so the
+    // message is taken away before the label comes back.
+    screen.move_cursor(choice.label_row, choice.label_column);
+    screen.print_spaces(static_cast<int>(too_long.size()));
+    screen.line_end();
   }
 }
 
