@@ -79,6 +79,7 @@ TEST_F(Journey, FirstStartOnDriveCCreatesTheStore) {
   EXPECT_EQ(session->background(12, 40), dos_blue);
   EXPECT_TRUE(session->cursor_visible());
   EXPECT_TRUE(session->pen_is_default());
+  EXPECT_EQ(terminal_given_back_faults(*session), "");
 }
 
 // The screen just before the third payment date is typed, cell by cell.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -18,12 +19,17 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace claimpad::e2e {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most one pump plays, so a program that never stops writing cannot keep
+// a wait from seeing its time limit.
+constexpr std::size_t pump_limit = 1 << 18;
 
 int ms_since(Clock::time_point start) {
   return static_cast<int>(
@@ -100,6 +106,34 @@ std::optional<std::string> read_file(const std::string& path) {
   return text.str();
 }
 
+std::string terminal_given_back_faults(const PtySession& s) {
+  std::string faults;
+  auto check = [&faults](bool good, const char* fault) {
+    if (!good) faults += std::string(fault) + "\n";
+  };
+  const termios& before = s.modes_at_start();
+  const termios after = s.modes_now();
+  check(after.c_iflag == before.c_iflag, "input modes not restored");
+  check(after.c_oflag == before.c_oflag, "output modes not restored");
+  check(after.c_lflag == before.c_lflag, "local modes not restored");
+  check(after.c_cflag == before.c_cflag, "control modes not restored");
+  check(after.c_cc[VMIN] == before.c_cc[VMIN] && after.c_cc[VTIME] == before.c_cc[VTIME],
+        "read timing not restored");
+  check((after.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG),
+        "line editing, echo or signals left off");
+  check(s.pen_is_default(), "colours not reset");
+  check(s.cursor_visible(), "cursor left hidden");
+  const std::string& out = s.output();
+  const std::size_t wrap_off = out.rfind("\x1b[?7l");
+  const std::size_t wrap_on = out.rfind("\x1b[?7h");
+  check(wrap_on != std::string::npos && (wrap_off == std::string::npos || wrap_on > wrap_off),
+        "auto-wrap left off");
+  for (const char* alternate : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"}) {
+    check(out.find(alternate) == std::string::npos, "alternate screen used");
+  }
+  return faults;
+}
+
 PtySession::PtySession(const SpawnOptions& options) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
@@ -122,7 +156,24 @@ PtySession::PtySession(const SpawnOptions& options) {
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
     close(master_);
-    if (login_tty(slave_) != 0) _exit(126);
+    // The program starts as from a fresh login, whatever the test runner
+    // blocked or ignored.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number != SIGKILL && signal_number != SIGSTOP) ::signal(signal_number, SIG_DFL);
+    }
+    if (options.controlling_terminal) {
+      if (login_tty(slave_) != 0) _exit(126);
+    } else {
+      // A session of its own without a controlling terminal.
+      if (setsid() < 0) _exit(126);
+      for (int fd = 0; fd <= 2; ++fd) {
+        if (dup2(slave_, fd) < 0) _exit(126);
+      }
+      close(slave_);
+    }
     if (chdir(options.folder.c_str()) != 0) _exit(126);
     execve(options.binary.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -142,7 +193,7 @@ PtySession::PtySession(const SpawnOptions& options) {
 PtySession::~PtySession() {
   if (child_ > 0 && !exit_code_) {
     kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
+    reap(0);
   }
   if (vterm_ != nullptr) vterm_free(vterm_);
   if (master_ >= 0) close(master_);
@@ -150,11 +201,13 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+  auto last_progress = Clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      last_progress = Clock::now();
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && ms_since(last_progress) < 10000) {
       pump(10);
     } else {
       throw std::runtime_error("write to the terminal failed");
@@ -163,11 +216,16 @@ void PtySession::send(std::string_view bytes) {
 }
 
 std::size_t PtySession::pump(int timeout_ms) {
+  if (master_ < 0) {
+    // Hung up: nothing to play, but a wait still takes its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return 0;
+  }
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, timeout_ms) <= 0) return 0;
   std::size_t total = 0;
   char buffer[8192];
-  while (true) {
+  while (total < pump_limit) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     output_.append(buffer, static_cast<std::size_t>(n));
@@ -191,12 +249,22 @@ bool PtySession::wait_quiet(int quiet_ms, int timeout_ms) {
 }
 
 bool PtySession::wait_for_text(int row, int column, std::string_view text, int timeout_ms) {
+  return wait_for(
+      [&] { return this->text(row, column, static_cast<int>(text.size())).starts_with(text); },
+      timeout_ms);
+}
+
+bool PtySession::wait_for(const std::function<bool()>& condition, int timeout_ms) {
   const auto start = Clock::now();
-  while (ms_since(start) < timeout_ms) {
+  while (true) {
     pump(10);
-    if (this->text(row, column, static_cast<int>(text.size())).starts_with(text)) return true;
+    if (condition()) return true;
+    if (ms_since(start) >= timeout_ms) return false;
   }
-  return false;
+}
+
+bool PtySession::wait_for_file(const std::string& path, std::string_view content, int timeout_ms) {
+  return wait_for([&] { return read_file(path) == content; }, timeout_ms);
 }
 
 std::optional<int> PtySession::wait_exit(int timeout_ms) {
@@ -207,21 +275,28 @@ std::optional<int> PtySession::wait_exit(int timeout_ms) {
   }
   if (!exit_code_) {
     kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
+    reap(0);
     child_ = -1;
     return std::nullopt;
   }
-  while (pump(20) > 0) {
+  for (int round = 0; round < 100 && pump(20) > 0; ++round) {
   }
   return exit_code_;
 }
 
 bool PtySession::running() {
   if (exit_code_ || child_ < 0) return false;
+  return !reap(WNOHANG);
+}
+
+bool PtySession::reap(int options) {
   int status = 0;
-  if (waitpid(child_, &status, WNOHANG) != child_) return true;
+  rusage usage{};
+  if (wait4(child_, &status, options, &usage) != child_) return false;
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return false;
+  cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return true;
 }
 
 void PtySession::resize(int rows, int columns) {
@@ -234,6 +309,26 @@ void PtySession::resize(int rows, int columns) {
 
 void PtySession::signal(int signal_number) {
   if (child_ > 0 && !exit_code_) kill(child_, signal_number);
+}
+
+char PtySession::process_state() const {
+  if (child_ <= 0 || exit_code_) return '?';
+  const std::optional<std::string> stat = read_file("/proc/" + std::to_string(child_) + "/stat");
+  // The state follows the name, which is in parentheses and may hold blanks.
+  const std::size_t name_end = stat ? stat->rfind(')') : std::string::npos;
+  if (name_end == std::string::npos || name_end + 2 >= stat->size()) return '?';
+  return (*stat)[name_end + 2];
+}
+
+int PtySession::unread_input() const {
+  int waiting = 0;
+  if (ioctl(slave_, FIONREAD, &waiting) != 0) return -1;
+  return waiting;
+}
+
+void PtySession::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 std::string PtySession::text(int row, int column, int length) const {

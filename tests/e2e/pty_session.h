@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ struct SpawnOptions {
   std::vector<std::string> environment;  // the whole environment, "NAME=value"
   std::string folder;                    // the current folder of the program
   int rows = 25, columns = 80;
+  // Whether the pseudo-terminal becomes the program's controlling terminal
+  // (as in a login). Without it the program gets no SIGHUP or SIGWINCH from
+  // the terminal and learns of a hang-up only from its reads.
+  bool controlling_terminal = true;
 };
 
 // The environment the tests give the program: a UTF-8 locale and a plain
@@ -57,6 +62,13 @@ std::string claimpad_binary();
 // Text of whole files, for checks of what the program stored.
 std::optional<std::string> read_file(const std::string& path);
 
+class PtySession;
+
+// What is wrong with the terminal after the program has ended: modes not as
+// they were before it started, colours not reset, the cursor hidden,
+// auto-wrap left off, or an alternate screen used. Empty when all is well.
+std::string terminal_given_back_faults(const PtySession& session);
+
 class PtySession {
  public:
   // Starts the program; throws std::runtime_error when it cannot.
@@ -65,13 +77,18 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Sends bytes as typed (one write).
+  // Sends bytes as typed (one write); throws when the program takes none of
+  // them for 10 seconds.
   void send(std::string_view bytes);
   // Plays output until none has come for quiet_ms; false when the output
   // did not go quiet within timeout_ms.
   bool wait_quiet(int quiet_ms = 150, int timeout_ms = 10000);
   // Plays output until the text stands at the position; false on timeout.
   bool wait_for_text(int row, int column, std::string_view text, int timeout_ms = 10000);
+  // Plays output until the condition holds; false on timeout.
+  bool wait_for(const std::function<bool()>& condition, int timeout_ms = 10000);
+  // Plays output until the file holds exactly the text; false on timeout.
+  bool wait_for_file(const std::string& path, std::string_view content, int timeout_ms = 10000);
   // Waits for the program to end and plays the rest of its output: its exit
   // code (128 + the signal when a signal ended it), or nothing on timeout,
   // in which case the program is killed.
@@ -82,6 +99,16 @@ class PtySession {
   void resize(int rows, int columns);
   // Sends a signal to the program.
   void signal(int signal_number);
+  // The state letter of the program's process (R, S, T, Z ...), '?' once it
+  // is gone.
+  char process_state() const;
+  // Bytes typed that the program has not read yet.
+  int unread_input() const;
+  // Hangs the terminal up as a closed terminal window does: the master side
+  // is closed. Nothing more can be sent or played afterwards.
+  void hang_up();
+  // User and system CPU time the program used, known once it has ended.
+  std::optional<double> cpu_seconds() const { return cpu_seconds_; }
 
   // Screen positions are 1-based, as the program's own.
   std::string text(int row, int column, int length) const;  // UTF-8, blanks for empty cells
@@ -110,12 +137,15 @@ class PtySession {
   // Reads and plays what is waiting, waiting at most timeout_ms for it;
   // returns the number of bytes played.
   std::size_t pump(int timeout_ms);
+  // Reaps the program when it has ended; true once it has.
+  bool reap(int options);
   int dos_colour(int row, int column, bool foreground) const;
 
   int master_ = -1;
   int slave_ = -1;  // kept open, so the modes can be read after the end
   pid_t child_ = -1;
   std::optional<int> exit_code_;
+  std::optional<double> cpu_seconds_;
   termios modes_at_start_{};
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;

@@ -1,10 +1,12 @@
 // The real program in a pseudo-terminal: the title box, the end at the drive
 // prompt with the terminal given back, keys split by escape sequences, a
-// run-time error report, breaks and a terminal that is too small.
+// run-time error report, breaks, hang-ups and a terminal that is too small.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "pty_session.h"
 
@@ -41,16 +43,14 @@ class StartUp : public ::testing::Test {
         const int fg = box || shadow ? dos_black : dos_white;
         const int bg = box ? dos_red : shadow ? dos_black : dos_blue;
         ASSERT_EQ(s.background(row, column), bg) << row << "," << column << s.dump();
-        // A blank of the shadow shows no foreground; the box and the blue do.
-        if (!shadow) {
-          ASSERT_EQ(s.foreground(row, column), fg) << row << "," << column;
-        }
+        ASSERT_EQ(s.foreground(row, column), fg) << row << "," << column;
         ASSERT_FALSE(s.blink(row, column));
       }
     }
   }
 
   static void expect_terminal_given_back(const PtySession& s) {
+    EXPECT_EQ(terminal_given_back_faults(s), "");
     const termios before = s.modes_at_start();
     const termios after = s.modes_now();
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -82,6 +82,31 @@ TEST_F(StartUp, TitleBoxInItsColours) {
   EXPECT_EQ(session->text(9, 19, 23), "             CLAIMPAD  ");
   EXPECT_EQ(session->text(11, 19, 28), "            VERSION 3.21    ");
   EXPECT_EQ(session->text(13, 19, 30), "         DATA DRIVE  A/B/C ?  ");
+  // Nothing but the box's lines anywhere. The credit line of row 10 (27
+  // characters) and the year line of row 12 (31) are the program's own
+  // texts; they stand inside their lengths from column 19.
+  auto line = [](std::string_view text) {
+    std::string row(80, ' ');
+    row.replace(18, text.size(), text);
+    return row;
+  };
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = session->row_text(row);
+    switch (row) {
+      case 9: EXPECT_EQ(text, line("             CLAIMPAD  ")); break;
+      case 11: EXPECT_EQ(text, line("            VERSION 3.21    ")); break;
+      case 13: EXPECT_EQ(text, line("         DATA DRIVE  A/B/C ?  ")); break;
+      case 10:
+      case 12: {
+        const std::size_t length = row == 10 ? 27 : 31;
+        EXPECT_EQ(text.substr(0, 18), std::string(18, ' ')) << "row " << row;
+        EXPECT_NE(text.substr(18, length), std::string(length, ' ')) << "row " << row;
+        EXPECT_EQ(text.substr(18 + length), std::string(62 - length, ' ')) << "row " << row;
+        break;
+      }
+      default: EXPECT_EQ(text, std::string(80, ' ')) << "row " << row;
+    }
+  }
   EXPECT_FALSE(session->cursor_visible());
   expect_title_box_colours(*session);
   EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "created empty, nothing stored yet";
@@ -114,10 +139,11 @@ TEST_F(StartUp, EscapeSequenceIsOneKeyWhetherSplitOrCoalesced) {
       session.send("x\x1b[A");
     } else {
       session.send("x");
-      ASSERT_TRUE(session.wait_quiet());
-      EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "x");
+      ASSERT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
       session.send("\x1b[A");
     }
+    ASSERT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), std::string(1, '\0')))
+        << "the cursor key is stored as the drive key";
     ASSERT_TRUE(session.wait_quiet(300));
     EXPECT_TRUE(session.running()) << "no Esc was seen";
     EXPECT_EQ(read_file(own.file("DRIVE.DAT")), std::string(1, '\0'));
@@ -161,8 +187,8 @@ TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
   auto session = start();
   wait_for_title_box(*session);
   session->send("\x03");
-  ASSERT_TRUE(session->wait_quiet(300));
-  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "\x03") << "stored as the drive key";
+  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "\x03")) << "stored as the drive key";
+  EXPECT_TRUE(session->running());
   session->send("\x1b");
   EXPECT_EQ(session->wait_exit(), 0);
 }
@@ -172,13 +198,15 @@ TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
   wait_for_title_box(*session);
   EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw while it runs";
   session->signal(SIGTSTP);
+  ASSERT_TRUE(session->wait_for([&] { return session->process_state() == 'T'; }));
   ASSERT_TRUE(session->wait_quiet());
   EXPECT_TRUE(session->modes_now().c_lflag & ICANON) << "the shell gets its modes while stopped";
   EXPECT_TRUE(session->cursor_visible());
   const std::size_t before = session->output().size();
   session->signal(SIGCONT);
+  EXPECT_TRUE(session->wait_for([&] { return session->output().size() > before + 2000; }))
+      << "everything drawn again";
   wait_for_title_box(*session);
-  EXPECT_GT(session->output().size(), before + 2000) << "everything drawn again";
   EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw again";
   expect_title_box_colours(*session);
   session->send("\x1b");
@@ -194,8 +222,8 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   ASSERT_TRUE(session->wait_quiet());
   EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "no key is taken while too small";
   session->resize(30, 100);
+  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "x"));
   wait_for_title_box(*session);
-  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "x");
   for (int column = 81; column <= 100; ++column) {
     EXPECT_EQ(session->background(5, column), -1) << "beyond 80 columns stays clear";
   }
@@ -203,6 +231,73 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(session->background(5, 80), dos_blue);
   session->send("\x1b");
   EXPECT_EQ(session->wait_exit(), 0);
+}
+
+// A terminal that gets too small while the program runs shows the notice and
+// keeps the keys typed meanwhile; once it fits again all is drawn again.
+TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
+  struct Size {
+    int rows, columns;
+  };
+  for (Size small : {Size{24, 80}, Size{25, 79}}) {
+    SCOPED_TRACE(std::to_string(small.rows) + "x" + std::to_string(small.columns));
+    TempFolder own;
+    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    PtySession session(options);
+    wait_for_title_box(session);
+    session.resize(small.rows, small.columns);
+    ASSERT_TRUE(session.wait_for(
+        [&] { return session.row_text(1).find("too small") != std::string::npos; }))
+        << session.dump();
+    session.send("x");
+    ASSERT_TRUE(session.wait_quiet());
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "no key is taken while too small";
+    session.resize(25, 80);
+    EXPECT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
+    wait_for_title_box(session);
+    expect_title_box_colours(session);
+    session.send("\x1b");
+    EXPECT_EQ(session.wait_exit(), 0);
+    expect_terminal_given_back(session);
+  }
+}
+
+// A closed terminal window: the program ends at once and in order, whether
+// it learns of it by SIGHUP (its controlling terminal) or only by its reads
+// (end of input), also while the notice of a small terminal shows. It must
+// not spin on the dead terminal on the way out.
+TEST_F(StartUp, AHangUpEndsTheProgramAtOnceWithoutSpinning) {
+  struct Case {
+    const char* name;
+    bool controlling_terminal;
+    int rows, columns;
+  };
+  const Case cases[] = {
+      {"SIGHUP at the drive prompt", true, 25, 80},
+      {"end of input at the drive prompt", false, 25, 80},
+      {"end of input while the notice shows", false, 20, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder own;
+    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    options.controlling_terminal = c.controlling_terminal;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    PtySession session(options);
+    if (c.rows == 25) {
+      wait_for_title_box(session);
+    } else {
+      ASSERT_TRUE(session.wait_for(
+          [&] { return session.row_text(1).find("too small") != std::string::npos; }))
+          << session.dump();
+    }
+    session.hang_up();
+    ASSERT_EQ(session.wait_exit(5000), 0) << "ended in order, at once";
+    ASSERT_TRUE(session.cpu_seconds().has_value());
+    EXPECT_LT(*session.cpu_seconds(), 0.5) << "no spinning on the dead terminal";
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "nothing was taken as a key";
+  }
 }
 
 }  // namespace
