@@ -8,10 +8,12 @@
 namespace claimpad {
 namespace {
 
-// Bytes as the terminal sent them, one read at a time.
+// Bytes as the terminal sent them, one read at a time: read at at_ms, and
+// not yet waiting at after_ms (at_ms itself when not given).
 struct Chunk {
   std::string bytes;
   std::int64_t at_ms;
+  std::optional<std::int64_t> after_ms = std::nullopt;
 };
 
 struct DecodeCase {
@@ -33,7 +35,9 @@ class KeyDecoderCases : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(KeyDecoderCases, DecodesKeysInOrder) {
   const DecodeCase& c = GetParam();
   KeyDecoder decoder;
-  for (const Chunk& chunk : c.chunks) decoder.add_bytes(chunk.bytes, chunk.at_ms);
+  for (const Chunk& chunk : c.chunks) {
+    decoder.add_bytes(chunk.bytes, chunk.after_ms.value_or(chunk.at_ms), chunk.at_ms);
+  }
   EXPECT_EQ(take_all(decoder, c.taken_at_ms), c.keys);
   EXPECT_EQ(decoder.bytes_waiting(), c.bytes_left);
 }
@@ -81,7 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf8_started_waits", {{"\xe2\x95", 0}}, 10, {}, 2},
         DecodeCase{"utf8_cut_by_a_letter", {{"\xc3" "A", 0}}, 0, {0, 'A'}},
         DecodeCase{"stray_continuation_byte", {{"\xa9x", 0}}, 0, {0, 'x'}},
-        DecodeCase{"overlong_ascii_is_no_letter", {{"\xe0\x81\x81", 0}}, 0, {0}}),
+        DecodeCase{"overlong_ascii_is_no_letter", {{"\xe0\x81\x81", 0}}, 0, {0}},
+        // A held-up reader: the bytes were read late, but they had come
+        // before the escape wait ran out, so they belong together.
+        DecodeCase{"sequence_read_late", {{"\x1b", 0}, {"[A", 100, 1}}, 100, {0}},
+        DecodeCase{"sequence_read_late_in_pieces", {{"\x1b[", 0}, {"1;5", 70, 2}, {"C", 150, 72}},
+                   150, {0}},
+        DecodeCase{"alt_key_read_late", {{"\x1b", 0}, {"x", 100, 1}}, 100, {0}},
+        DecodeCase{"utf8_read_late", {{"\xc3", 0}, {"\xa9", 100, 1}}, 100, {130}},
+        // Nothing was waiting 60 ms after the Esc: what came later is a key
+        // of its own, however soon it was read.
+        DecodeCase{"esc_then_a_letter_seen_to_come_later", {{"\x1b", 0}, {"[A", 61, 41}}, 61,
+                   {27, '[', 'A'}},
+        DecodeCase{"esc_with_nothing_after_it_is_decided_by_the_quiet_time", {{"\x1b", 0, -500}},
+                   40, {27}}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, BytesAboveAsciiWithoutUtf8AreZero) {
@@ -103,6 +120,18 @@ TEST(KeyDecoder, DecisionTimeIsTheEscapeWaitAfterTheLastByte) {
   EXPECT_EQ(decoder.decision_time(), 260);
   EXPECT_FALSE(decoder.take_key(259).has_value());
   EXPECT_EQ(decoder.take_key(260), 0);
+  EXPECT_TRUE(decoder.empty());
+}
+
+// The escape wait counts from the read, not from the last time the reader
+// found nothing: an Esc read late must still get its wait for what follows.
+TEST(KeyDecoder, TheEscapeWaitCountsFromTheRead) {
+  KeyDecoder decoder;
+  decoder.add_bytes("\x1b", /*arrived_after_ms=*/0, /*read_at_ms=*/500);
+  EXPECT_EQ(decoder.decision_time(), 540);
+  EXPECT_FALSE(decoder.take_key(539).has_value());
+  decoder.add_bytes("[B", 520, 530);
+  EXPECT_EQ(decoder.take_key(530), 0);
   EXPECT_TRUE(decoder.empty());
 }
 

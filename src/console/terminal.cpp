@@ -296,6 +296,9 @@ struct Terminal::State {
   DisplayState display;
   std::optional<Frame> model;
   std::sig_atomic_t breaks_seen = 0;
+  // The last time nothing was waiting to be read: bytes read later came
+  // after it, however late the program got to read them.
+  std::int64_t quiet_at_ms = 0;
   std::array<struct sigaction, handler_count> old_actions{};
   std::string out;
 
@@ -311,6 +314,7 @@ struct Terminal::State {
   void draw();
   void handle_events(bool may_stop);
   void suspend();
+  void drain_input();
   void read_input();
   void append_cursor_at_model();
 };
@@ -451,11 +455,28 @@ void Terminal::State::suspend() {
   display = DisplayState{};
 }
 
+// Reads everything waiting, so that a key is decided only on all the bytes
+// that had come, and notes when nothing more was waiting.
+void Terminal::State::drain_input() {
+  // A bound, so that a flood of input cannot hold the program here.
+  for (int round = 0; round < 64; ++round) {
+    const std::int64_t checked_at = now_ms();
+    struct pollfd ready {in_fd, POLLIN, 0};
+    const int n = poll(&ready, 1, 0);
+    if (n == 0) {
+      quiet_at_ms = checked_at;
+      return;
+    }
+    if (n < 0 && errno != EINTR) terminal_gone();
+    if (n > 0) read_input();
+  }
+}
+
 void Terminal::State::read_input() {
   char buffer[4096];
   const ssize_t n = read(in_fd, buffer, sizeof buffer);
   if (n > 0) {
-    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, now_ms());
+    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, now_ms());
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input or an I/O error: the terminal has hung up.
     terminal_gone();
@@ -477,6 +498,7 @@ Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8
   (void)exit_hook;
   s.install_handlers();
   s.breaks_seen = break_count;
+  s.quiet_at_ms = now_ms();
   s.enter_raw();
   s.measure();
   if (s.fits) {
@@ -505,29 +527,25 @@ int Terminal::wait_key() {
       s.breaks_seen = break_count;
       return woken_by_break;
     }
+    s.drain_input();
     // While the notice is up, keys stay queued until the terminal fits.
     int timeout = -1;
     if (s.fits) {
-      const std::int64_t now = now_ms();
-      if (std::optional<int> key = s.keys.take_key(now)) return *key;
+      if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) return *key;
       if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
-        timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now));
+        timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now_ms()));
       }
     }
+    // Whatever comes is read at the top of the loop.
     struct pollfd ready[2] = {{s.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      terminal_gone();
-    }
-    if (ready[0].revents != 0) s.read_input();
+    if (n < 0 && errno != EINTR) terminal_gone();
   }
 }
 
 bool Terminal::take_waiting_ctrl_c() {
   State& s = *state_;
-  struct pollfd ready {s.in_fd, POLLIN, 0};
-  if (poll(&ready, 1, 0) > 0) s.read_input();
+  s.drain_input();
   return s.keys.take_leading_ctrl_c();
 }
 

@@ -300,5 +300,44 @@ TEST_F(StartUp, AHangUpEndsTheProgramAtOnceWithoutSpinning) {
   }
 }
 
+// The program reads an Esc and is held up (stopped here) before its escape
+// wait has run out; the rest of a cursor key comes meanwhile. When it runs
+// on, the bytes were all there at once: one key of code 0, not an Esc.
+// An attempt in which the program did not read the Esc alone, or was not
+// stopped well within the escape wait, proves nothing and is made again.
+TEST_F(StartUp, AnEscapeSequenceReadLateIsStillOneKey) {
+  using Clock = std::chrono::steady_clock;
+  int conclusive = 0;
+  for (int attempt = 0; attempt < 6 && conclusive == 0; ++attempt) {
+    TempFolder own;
+    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    PtySession session(options);
+    wait_for_title_box(session);
+    const Clock::time_point sent = Clock::now();
+    session.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    session.signal(SIGSTOP);
+    const auto stop_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    ASSERT_TRUE(session.wait_for([&] { return session.process_state() == 'T'; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (stop_ms >= 25 || session.unread_input() != 0) continue;
+    ++conclusive;
+    session.send("[A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for([&] {
+      return read_file(own.file("DRIVE.DAT")) == std::string(1, '\0') || !session.running();
+    }));
+    ASSERT_TRUE(session.running()) << "the cursor key was taken apart" << session.dump();
+    ASSERT_TRUE(session.wait_quiet());
+    EXPECT_TRUE(session.running());
+    session.send("\x1b");
+    ASSERT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), std::string(1, '\0'));
+  }
+  if (conclusive == 0) GTEST_SKIP() << "no attempt was quick enough to tell";
+}
+
 }  // namespace
 }  // namespace claimpad::e2e
