@@ -33,6 +33,7 @@ class ModelTerminal {
   int column() const { return column_; }
   bool cursor_visible() const { return cursor_visible_; }
   bool auto_wrap() const { return auto_wrap_; }
+  const ShownCell& pen() const { return pen_; }
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
@@ -329,6 +330,55 @@ TEST(EncodeFrame, CursorHiddenAndShownAsTheModelSays) {
   EXPECT_EQ(out, "\x1b[?25l");
   terminal.play(out);
   EXPECT_EQ(differences(terminal, frame), "");
+}
+
+// What the terminal is left with at an end and before a hand-off, whatever
+// pen the last drawn cell left: the cells stay and the cursor stands at the
+// model's cursor.
+TEST(GivingBack, RestoreAndHandOffLeaveTheCellsAndSetThePenAndCursor) {
+  struct Case {
+    const char* name;
+    unsigned char last_cell;   // the attribute the pen has after drawing
+    unsigned char attribute;   // the model's current attribute
+    bool cursor_shown;
+  } cases[] = {
+      {"blinking pen, plain model colour", 0x9F, 0x07, false},
+      {"blinking pen, blinking model colour", 0x9F, 0xC4, true},
+      {"plain pen, the same colour", 0x1F, 0x1F, true},
+      {"plain pen, the title box colour", 0x1F, 0x40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame = title_box_frame();
+    frame.at(25, 80) = {'B', c.last_cell};
+    frame.attribute = c.attribute;
+    frame.cursor_shown = c.cursor_shown;
+    frame.cursor_row = 13;
+    frame.cursor_column = 47;
+
+    DisplayState display;
+    ModelTerminal handed;
+    handed.play(encode(display, frame));
+    handed.play(hand_off_bytes(display, &frame, c.attribute));
+    EXPECT_EQ(differences(handed, frame), "");
+    const ShownCell pen = expected_cell({' ', c.attribute});
+    EXPECT_EQ(handed.pen().foreground, pen.foreground);
+    EXPECT_EQ(handed.pen().background, pen.background);
+    EXPECT_EQ(handed.pen().blink, pen.blink);
+    EXPECT_EQ(display.pen, c.attribute);
+    EXPECT_TRUE(handed.auto_wrap());
+
+    DisplayState fresh;
+    ModelTerminal restored;
+    restored.play(encode(fresh, frame));
+    restored.play(restore_bytes(&frame));
+    frame.cursor_shown = true;  // shown at every end
+    EXPECT_EQ(differences(restored, frame), "");
+    EXPECT_EQ(restored.pen().foreground, 39);
+    EXPECT_EQ(restored.pen().background, 49);
+    EXPECT_FALSE(restored.pen().blink);
+    EXPECT_TRUE(restored.auto_wrap());
+  }
 }
 
 TEST(EncodeFrame, AsciiGlyphsInAnotherLocale) {

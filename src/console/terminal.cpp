@@ -157,6 +157,25 @@ std::string sgr_change(int from, unsigned char to) {
   return "\x1b[" + codes + "m";
 }
 
+std::string restore_bytes(const Frame* shown) {
+  std::string out = "\x1b[0m\x1b[?7h";
+  if (shown != nullptr) out += absolute_move(shown->cursor_row, shown->cursor_column);
+  out += "\x1b[?25h";
+  return out;
+}
+
+std::string hand_off_bytes(DisplayState& display, const Frame* shown, unsigned char attribute) {
+  std::string out = "\x1b[?7h";
+  // From the pen the terminal has: a blink it shows must go too, and a pen
+  // that is not known starts from a reset.
+  if (display.pen < 0) out += "\x1b[0m";
+  out += sgr_change(display.pen, attribute);
+  display.pen = attribute;
+  if (shown != nullptr) out += absolute_move(shown->cursor_row, shown->cursor_column);
+  out += shown != nullptr && shown->cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+  return out;
+}
+
 void encode_frame(DisplayState& display, const Frame& next, GlyphSet glyphs, std::string& out) {
   const bool whole = !display.shown.has_value();
   if (whole) {
@@ -316,7 +335,7 @@ struct Terminal::State {
   void suspend();
   void drain_input();
   void read_input();
-  void append_cursor_at_model();
+  const Frame* shown_model() const { return model && fits ? &*model : nullptr; }
 };
 
 void Terminal::State::enter_raw() {
@@ -442,9 +461,7 @@ void Terminal::State::handle_events(bool may_stop) {
 }
 
 void Terminal::State::suspend() {
-  out += "\x1b[0m\x1b[?7h";
-  append_cursor_at_model();
-  out += "\x1b[?25h";
+  out += restore_bytes(shown_model());
   write_out();
   leave_raw();
   raise(SIGSTOP);
@@ -481,10 +498,6 @@ void Terminal::State::read_input() {
     // End of input or an I/O error: the terminal has hung up.
     terminal_gone();
   }
-}
-
-void Terminal::State::append_cursor_at_model() {
-  if (model && fits) out += absolute_move(model->cursor_row, model->cursor_column);
 }
 
 bool Terminal::standard_streams_are_terminals() {
@@ -556,9 +569,7 @@ void Terminal::restore() {
   if (s.restored) return;
   s.restored = true;
   if (s.raw) {
-    s.out += "\x1b[0m\x1b[?7h";
-    s.append_cursor_at_model();
-    s.out += "\x1b[?25h";
+    s.out += restore_bytes(s.shown_model());
     s.write_out();
   }
   s.leave_raw();
@@ -569,11 +580,7 @@ void Terminal::release_for_hand_off() {
   State& s = *state_;
   // The next program writes on in the model's colour at the model's cursor.
   const unsigned char attribute = s.model ? s.model->attribute : 7;
-  s.out += "\x1b[?7h";
-  s.out += sgr_change(-1, attribute);
-  s.display.pen = attribute;
-  s.append_cursor_at_model();
-  s.out += s.model && s.model->cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
+  s.out += hand_off_bytes(s.display, s.shown_model(), attribute);
   s.write_out();
   s.leave_raw();
   s.remove_handlers();

@@ -57,6 +57,16 @@ void encode_frame(DisplayState& display, const Frame& next, GlyphSet glyphs, std
 // attribute `to`; empty when they are the same.
 std::string sgr_change(int from, unsigned char to);
 
+// The bytes that give the terminal back at an end or a stop: colours reset,
+// auto-wrap on, the cursor shown at the logical cursor of `shown` (the frame
+// on the terminal; nothing moves when there is none).
+std::string restore_bytes(const Frame* shown);
+
+// The bytes before a hand-off: auto-wrap on, the pen in the model's current
+// attribute, the cursor at the model's cursor, shown or hidden as the model
+// has it; the cells stay. Updates `display`'s pen.
+std::string hand_off_bytes(DisplayState& display, const Frame* shown, unsigned char attribute);
+
 class Terminal final : public Console {
  public:
   // Whether standard input and output are both terminals.
