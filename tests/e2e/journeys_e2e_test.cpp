@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include <string_view>
 #include <vector>
@@ -141,6 +144,48 @@ TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
     EXPECT_EQ(part_file(i).value_or("missing").size(), record_lengths[i]) << part_files[i];
   }
   EXPECT_NE(part_file(0).value_or("").find("SMITH"), std::string::npos);
+}
+
+// The report key hands the terminal to the report program as the model has
+// it: the normal modes back, the main menu still on the screen, and the pen
+// and the cursor where the model has them, so what the report program prints
+// lands at the model's cursor in the model's colour.
+TEST_F(Journey, TheReportProgramGetsTheTerminalAsTheModelHasIt) {
+  {
+    std::ofstream script(folder.file("tallyrun"));
+    script << "#!/bin/sh\n"
+              "stty -g > handed.modes\n"
+              "printf '%s %s\\n' \"$CLAIMPAD_CURSOR\" \"$CLAIMPAD_ATTRIBUTE\" > handed.state\n"
+              "printf 'R'\n";
+  }
+  const std::string wrap = claimpad_wrap_binary() + " " + folder.file("tallyrun") + " " +
+                           folder.file("TALLYRUN.CHN");
+  ASSERT_EQ(std::system(wrap.c_str()), 0) << wrap;
+  choose_drive_c();
+  const std::string menu_row = session->text(8, 7, 66);
+  session->send("R");
+  ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+
+  const std::optional<std::string> state = read_file(folder.file("handed.state"));
+  ASSERT_TRUE(state.has_value()) << "the report program ran";
+  int row = 0, column = 0, attribute = -1;
+  ASSERT_EQ(std::sscanf(state->c_str(), "%d,%d %d", &row, &column, &attribute), 3) << *state;
+  EXPECT_EQ(session->text(row, column, 1), "R") << session->dump();
+  EXPECT_EQ(session->foreground(row, column), attribute & 15);
+  EXPECT_EQ(session->background(row, column), (attribute >> 4) & 7);
+  EXPECT_EQ(session->blink(row, column), (attribute & 0x80) != 0);
+  EXPECT_EQ(session->text(8, 7, 66), menu_row) << "the screen stays";
+  EXPECT_EQ(session->text(24, 55, 19), "NUMBER OF FILES:  0");
+
+  const termios before = session->modes_at_start();
+  const termios handed = session->modes_now();
+  EXPECT_EQ(handed.c_iflag, before.c_iflag);
+  EXPECT_EQ(handed.c_oflag, before.c_oflag);
+  EXPECT_EQ(handed.c_lflag, before.c_lflag);
+  EXPECT_EQ(handed.c_cflag, before.c_cflag);
+  EXPECT_NE(read_file(folder.file("handed.modes")).value_or(""), "");
+  const std::string& out = session->output();
+  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l")) << "auto-wrap back on";
 }
 
 double double_at(const std::string& bytes, std::size_t offset) {

@@ -97,6 +97,7 @@ std::vector<std::string> test_environment(const std::string& home) {
 }
 
 std::string claimpad_binary() { return CLAIMPAD_BINARY; }
+std::string claimpad_wrap_binary() { return CLAIMPAD_WRAP_BINARY; }
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -56,8 +56,10 @@ struct SpawnOptions {
 // xterm, nothing taken from the environment of the test itself.
 std::vector<std::string> test_environment(const std::string& home);
 
-// The path of the program under test, as the build gave it.
+// The path of the program under test, as the build gave it, and of the tool
+// that makes a program file for its hand-off.
 std::string claimpad_binary();
+std::string claimpad_wrap_binary();
 
 // Text of whole files, for checks of what the program stored.
 std::optional<std::string> read_file(const std::string& path);
