@@ -216,8 +216,10 @@ TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
 
 TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   auto session = start(20, 70);
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->row_text(1).find("too small") != std::string::npos; }))
+      << session->dump();
   ASSERT_TRUE(session->wait_quiet());
-  EXPECT_NE(session->row_text(1).find("too small"), std::string::npos) << session->dump();
   session->send("x");  // typed while the notice shows: kept for later
   ASSERT_TRUE(session->wait_quiet());
   EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "no key is taken while too small";
