@@ -193,6 +193,40 @@ TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
   EXPECT_EQ(session->wait_exit(), 0);
 }
 
+// Every key reaches the program as its code, stored as the drive key:
+// nothing is taken by the terminal for signals (Ctrl-C, Ctrl-\\, Ctrl-Z),
+// flow control (Ctrl-S, Ctrl-Q) or the next literal (Ctrl-V); Backspace,
+// Enter and typed characters arrive as the codes of the keyboard.
+TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    unsigned char code;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", "\x03", 3},          {"Ctrl-S", "\x13", 19},
+      {"Ctrl-Q", "\x11", 17},         {"Ctrl-Z", "\x1a", 26},
+      {"Ctrl-\\", "\x1c", 28},       {"Ctrl-V", "\x16", 22},
+      {"Delete key", "\x7f", 8},      {"letter", "x", 'x'},
+      {"Ctrl-H", "\b", 8},            {"Enter", "\r", 13},
+      {"letter", "y", 'y'},           {"line feed", "\n", 13},
+      {"e acute", "\xc3\xa9", 130},   {"euro sign", "\xe2\x82\xac", 0},
+      {"tab", "\t", 9},               {"function key", "\x1bOP", 0},
+  };
+  auto session = start();
+  wait_for_title_box(*session);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->send(c.typed);
+    const std::string stored(1, static_cast<char>(c.code));
+    ASSERT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), stored)) << session->dump();
+    ASSERT_TRUE(session->running());
+  }
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
+  expect_terminal_given_back(*session);
+}
+
 TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
   auto session = start();
   wait_for_title_box(*session);
