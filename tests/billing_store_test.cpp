@@ -17,9 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <iterator>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,7 +24,10 @@
 #include "console/text_screen.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "support/failures.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_console.h"
+#include "support/temporary_folder.h"
 
 // Every fsync the store really makes, by the path of what was synced. This
 // test program's own fsync stands in for the C library's (the store is
@@ -52,54 +52,13 @@ namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
+using testing::FaultyFileSystem;
 using testing::attribute_run;
+using testing::failure_of;
+using testing::make_temporary_folder;
+using testing::read_file_bytes;
+using testing::write_file_bytes;
 using testing::text_at;
-
-// The real files, logging every write, sync and close by file name, with a
-// disk that can run full.
-class LoggingFileSystem final : public FileSystem {
- public:
-  std::vector<std::string> log;
-  long long room = -1;  // bytes the disk still takes; -1 for no limit
-  std::string failing_sync;  // the part file whose sync fails, if any
-
-  int open_exclusive(const std::string& path) override {
-    int handle = real_.open_exclusive(path);
-    if (handle >= 0) names_[handle] = std::filesystem::path(path).filename().string();
-    return handle;
-  }
-  int open_for_reading(const std::string& path) override { return real_.open_for_reading(path); }
-  long long read_at(int h, void* b, std::size_t n, std::uint64_t at) override {
-    return real_.read_at(h, b, n, at);
-  }
-  long long write_at(int h, const void* b, std::size_t n, std::uint64_t at) override {
-    log.push_back("write " + names_[h]);
-    if (room >= 0 && static_cast<long long>(n) > room) n = static_cast<std::size_t>(room);
-    long long done = real_.write_at(h, b, n, at);
-    if (room >= 0 && done > 0) room -= done;
-    return done;
-  }
-  long long length(int h) override { return real_.length(h); }
-  bool sync(int h) override {
-    log.push_back("sync " + names_[h]);
-    if (names_[h] == failing_sync) return false;
-    return real_.sync(h);
-  }
-  void close(int h) override {
-    log.push_back("close " + names_[h]);
-    real_.close(h);
-  }
-
- private:
-  FileSystem& real_ = posix_file_system();
-  std::map<int, std::string> names_;
-};
-
-std::filesystem::path make_temporary_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-store-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  return pattern;
-}
 
 const char* const part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
                                   "PART44.CLM", "PART55.CLM", "PART66.CLM"};
@@ -166,16 +125,13 @@ class BillingStoreTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string bytes(int part) const {
-    std::ifstream in(folder / part_names[part - 1], std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string bytes(int part) const { return read_file_bytes(folder / part_names[part - 1]); }
   std::string record(int part, int k) const {
     const std::size_t length = record_lengths[part - 1];
     return bytes(part).substr((k - 1) * length, length);
   }
   void write(int part, const std::string& content) const {
-    std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::trunc) << content;
+    write_file_bytes(folder / part_names[part - 1], content);
   }
   void set_length(int part, off_t length) const {
     std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::app).close();
@@ -197,25 +153,14 @@ class BillingStoreTest : public ::testing::Test {
     return true;
   }
 
-  std::filesystem::path folder = make_temporary_folder();
-  LoggingFileSystem file_system;
+  std::filesystem::path folder = make_temporary_folder("store");
+  FaultyFileSystem file_system;
   DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
   RecordFiles files{file_system, drives};
   BillingStore store{files};
   testing::ScriptedConsole console;
   TextScreen screen{console};
 };
-
-template <typename Action>
-int failure_of(Action action, ErrorSite site) {
-  try {
-    action();
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.site, site) << "failure " << error.number;
-    return error.number;
-  }
-  return 0;
-}
 
 void expect_clear(const BillingFile& file) {
   EXPECT_EQ(file.date, pad("", 10));
@@ -511,7 +456,7 @@ TEST_F(BillingStoreTest, ASecondCopyOfTheProgramCannotOpenTheStore) {
 }
 
 TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
-  const auto other = make_temporary_folder();
+  const auto other = make_temporary_folder("store");
   DataDrives two_drives{{other.string(), std::nullopt, folder.string()}};
   RecordFiles other_files(posix_file_system(), two_drives);
   BillingStore other_store(other_files);
@@ -523,13 +468,10 @@ TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
   std::filesystem::remove_all(other);
 }
 
-// Records k of all six part files, as one text per part.
+// The bytes of all six part files, as one text per part.
 std::array<std::string, 6> all_bytes(const std::filesystem::path& folder) {
   std::array<std::string, 6> out;
-  for (int part = 0; part < 6; ++part) {
-    std::ifstream in(folder / part_names[part], std::ios::binary);
-    out[part].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  for (int part = 0; part < 6; ++part) out[part] = read_file_bytes(folder / part_names[part]);
   return out;
 }
 

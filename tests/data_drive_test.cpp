@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,35 +17,19 @@
 #include "console/run_time_error.h"
 #include "store/file_system.h"
 #include "store/record_file.h"
+#include "support/failures.h"
+#include "support/faulty_file_system.h"
+#include "support/temporary_folder.h"
 
 namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-
-// The real files, with a disk that can be full and reads that can fail.
-class FaultyFileSystem final : public FileSystem {
- public:
-  bool disk_full = false;
-  bool fail_reads = false;
-  bool fail_writes = false;
-
-  int open_exclusive(const std::string& path) override { return real_.open_exclusive(path); }
-  int open_for_reading(const std::string& path) override { return real_.open_for_reading(path); }
-  long long read_at(int h, void* b, std::size_t n, std::uint64_t at) override {
-    return fail_reads ? -1 : real_.read_at(h, b, n, at);
-  }
-  long long write_at(int h, const void* b, std::size_t n, std::uint64_t at) override {
-    if (fail_writes) return -1;
-    return disk_full ? 0 : real_.write_at(h, b, n, at);
-  }
-  long long length(int h) override { return real_.length(h); }
-  bool sync(int h) override { return real_.sync(h); }
-  void close(int h) override { real_.close(h); }
-
- private:
-  FileSystem& real_ = posix_file_system();
-};
+using testing::FaultyFileSystem;
+using testing::failure_of;
+using testing::make_temporary_folder;
+using testing::read_file_bytes;
+using testing::write_file_bytes;
 
 // A fresh temporary folder is the current folder, and none of the drive
 // variables is set.
@@ -55,9 +37,7 @@ class DataDriveTest : public ::testing::Test {
  protected:
   DataDriveTest() {
     previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-drive-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder = pattern;
+    folder = make_temporary_folder("drive");
     std::filesystem::current_path(folder);
     for (const char* name : variables) {
       if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
@@ -77,12 +57,9 @@ class DataDriveTest : public ::testing::Test {
     if (::stat(path.c_str(), &status) != 0) return 0;
     return status.st_mode & 0777;
   }
-  std::string bytes(const std::string& name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string bytes(const std::string& name) const { return read_file_bytes(folder / name); }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << content;
+    write_file_bytes(folder / name, content);
   }
 
   static constexpr const char* variables[] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_B",
@@ -91,17 +68,6 @@ class DataDriveTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> saved;
   FaultyFileSystem file_system;
 };
-
-template <typename Action>
-int failure_of(Action action, ErrorSite site) {
-  try {
-    action();
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.site, site) << "failure " << error.number;
-    return error.number;
-  }
-  return 0;
-}
 
 TEST_F(DataDriveTest, NamedFoldersHoldTheirDrivesFiles) {
   const DataDrives drives{{"/data/a", "/data/b/", "rel/c"}};
@@ -244,10 +210,10 @@ TEST_F(DataDriveTest, ADriveFileInUseElsewhereIs21) {
 
 TEST_F(DataDriveTest, FaultsOnTheDriveFile) {
   write("DRIVE.DAT", "A");
-  file_system.disk_full = true;
+  file_system.room = 0;  // a full disk
   EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'B'); }, ErrorSite::write_drive_file),
             12);
-  file_system.disk_full = false;
+  file_system.room = -1;
   file_system.fail_writes = true;
   EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'B'); }, ErrorSite::write_drive_file),
             21);

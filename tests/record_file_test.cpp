@@ -11,58 +11,27 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "console/run_time_error.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "support/failures.h"
+#include "support/faulty_file_system.h"
+#include "support/temporary_folder.h"
 
 namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-
-// The real files, with faults switched on by the test.
-class FaultyFileSystem final : public FileSystem {
- public:
-  bool fail_reads = false;
-  bool fail_writes = false;
-  bool fail_syncs = false;
-  long long room = -1;  // bytes the disk still takes; -1 for no limit
-
-  int open_exclusive(const std::string& path) override { return real_.open_exclusive(path); }
-  int open_for_reading(const std::string& path) override { return real_.open_for_reading(path); }
-  long long read_at(int h, void* b, std::size_t n, std::uint64_t at) override {
-    return fail_reads ? -1 : real_.read_at(h, b, n, at);
-  }
-  long long write_at(int h, const void* b, std::size_t n, std::uint64_t at) override {
-    if (fail_writes) return -1;
-    if (room >= 0 && static_cast<long long>(n) > room) n = static_cast<std::size_t>(room);
-    long long done = real_.write_at(h, b, n, at);
-    if (room >= 0 && done > 0) room -= done;
-    return done;
-  }
-  long long length(int h) override { return real_.length(h); }
-  bool sync(int h) override { return !fail_syncs && real_.sync(h); }
-  void close(int h) override { real_.close(h); }
-
- private:
-  FileSystem& real_ = posix_file_system();
-};
-
-std::filesystem::path make_temporary_folder() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "claimpad-record-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  return pattern;
-}
+using testing::FaultyFileSystem;
+using testing::failure_of;
+using testing::make_temporary_folder;
+using testing::read_file_bytes;
+using testing::write_file_bytes;
 
 // Drive A is a fresh temporary folder.
 class RecordFileTest : public ::testing::Test {
@@ -73,32 +42,16 @@ class RecordFileTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string bytes(const std::string& name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string bytes(const std::string& name) const { return read_file_bytes(folder / name); }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << content;
+    write_file_bytes(folder / name, content);
   }
 
-  std::filesystem::path folder = make_temporary_folder();
+  std::filesystem::path folder = make_temporary_folder("record");
   FaultyFileSystem file_system;
   DataDrives drives{{folder.string(), std::nullopt, std::nullopt}};
   RecordFiles files{file_system, drives};
 };
-
-// Runs `action` and returns the failure number it raised (0 for none), and
-// checks the failure names the expected place.
-template <typename Action>
-int failure_of(Action action, ErrorSite site) {
-  try {
-    action();
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.site, site) << "failure " << error.number;
-    return error.number;
-  }
-  return 0;
-}
 
 TEST_F(RecordFileTest, OpenCreatesAMissingFileEmptyAndOwnerOnly) {
   files.open_random(1, "A:NEW.DAT", 10, 1);

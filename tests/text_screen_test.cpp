@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/run_time_error.h"
+#include "support/failures.h"
 #include "support/scripted_console.h"
 
 namespace claimpad {
@@ -12,6 +13,7 @@ namespace {
 
 using testing::ScriptedConsole;
 using testing::attribute_run;
+using testing::failure_of;
 using testing::row_text;
 using testing::screen_dump;
 using testing::text_at;
@@ -22,14 +24,6 @@ class TextScreenTest : public ::testing::Test {
   void expect_cursor(int row, int column) {
     EXPECT_EQ(screen.cursor_row(), row) << screen_dump(screen);
     EXPECT_EQ(screen.cursor_column(), column) << screen_dump(screen);
-  }
-  int failure_of(auto&& operation) {
-    try {
-      operation();
-    } catch (const RunTimeError& error) {
-      return error.number;
-    }
-    return 0;
   }
 
   ScriptedConsole console;

@@ -1,0 +1,41 @@
+// The real files with faults a test switches on: reads, writes or syncs that
+// fail, a disk that runs full, the sync of one named file that fails. Every
+// write, sync and close is also logged with the file's name, so a test can
+// check the order in which the store touches its files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/file_system.h"
+
+namespace claimpad::testing {
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  bool fail_reads = false;
+  bool fail_writes = false;
+  bool fail_syncs = false;
+  long long room = -1;       // bytes the disk still takes (0: full); -1 for no limit
+  std::string failing_sync;  // the name of the file whose sync fails, if any
+  // "write NAME", "sync NAME" and "close NAME", in the order they happened.
+  std::vector<std::string> log;
+
+  int open_exclusive(const std::string& path) override;
+  int open_for_reading(const std::string& path) override;
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override;
+  long long write_at(int handle, const void* buffer, std::size_t count,
+                     std::uint64_t offset) override;
+  long long length(int handle) override;
+  bool sync(int handle) override;
+  void close(int handle) override;
+
+ private:
+  FileSystem& real_ = posix_file_system();
+  std::map<int, std::string> names_;  // of the files open for writing, by handle
+};
+
+}  // namespace claimpad::testing
