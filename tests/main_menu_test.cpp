@@ -43,24 +43,7 @@ Cell menu_screen_cell(int r, int c, const std::string& count) {
 class MainMenuTest : public FlowTest {
  protected:
   void expect_menu_screen(const std::string& count) {
-    int differences = 0;
-    for (int r = 1; r <= screen_rows; ++r) {
-      for (int c = 1; c <= screen_columns; ++c) {
-        const Cell expected = menu_screen_cell(r, c, count);
-        const Cell& shown = screen.cell(r, c);
-        if (shown == expected) continue;
-        if (++differences <= 5) {
-          ADD_FAILURE() << "row " << r << " column " << c << ": '" << shown.character << "' 0x"
-                        << std::hex << int{shown.attribute} << ", expected '" << expected.character
-                        << "' 0x" << int{expected.attribute} << std::dec << dump();
-        }
-      }
-    }
-    EXPECT_EQ(differences, 0);
-  }
-
-  bool waiting_in(const RunResult& result, StepKind kind) const {
-    return result.waiting_in && result.waiting_in->kind == kind;
+    expect_screen([&](int r, int c) { return menu_screen_cell(r, c, count); });
   }
 
   int open_part_files() const {

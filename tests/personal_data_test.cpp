@@ -46,9 +46,6 @@ class PersonalDataTest : public FlowTest {
     return run();
   }
 
-  bool waiting_in(const RunResult& result, StepKind kind) const {
-    return result.waiting_in && result.waiting_in->kind == kind;
-  }
   // Runs a step that waits for its first key after drawing; running it
   // again from its start is what the loop would do.
   void expect_waiting(StepKind kind, Step from) {

@@ -44,27 +44,8 @@ Cell title_screen_cell(int r, int c) {
 
 class StartUpTest : public FlowTest {
  protected:
-  // Every cell, character and colour; the first few differences are told.
-  void expect_title_screen() {
-    int differences = 0;
-    for (int r = 1; r <= screen_rows; ++r) {
-      for (int c = 1; c <= screen_columns; ++c) {
-        const Cell expected = title_screen_cell(r, c);
-        const Cell& shown = screen.cell(r, c);
-        if (shown == expected) continue;
-        if (++differences <= 5) {
-          ADD_FAILURE() << "row " << r << " column " << c << ": '" << shown.character << "' 0x"
-                        << std::hex << int{shown.attribute} << ", expected '" << expected.character
-                        << "' 0x" << int{expected.attribute} << std::dec << dump();
-        }
-      }
-    }
-    EXPECT_EQ(differences, 0);
-  }
-
-  bool waiting_in(const RunResult& result, StepKind kind) const {
-    return result.waiting_in && result.waiting_in->kind == kind;
-  }
+  // The title box waiting for the key, cell by cell.
+  void expect_title_screen() { expect_screen(title_screen_cell); }
 
   bool any_part_file_open() const {
     for (int n = 1; n <= 6; ++n) {

@@ -1,16 +1,14 @@
 #include "support/flow_fixture.h"
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+#include <ios>
+
+#include "support/temporary_folder.h"
 
 namespace claimpad::testing {
 
 FlowTest::FlowTest() {
   previous_folder = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  folder = pattern;
+  folder = make_temporary_folder("test");
   std::filesystem::current_path(folder);
   program = std::make_unique<Program>(screen, posix_file_system(), drives);
 }
@@ -45,15 +43,30 @@ RunResult FlowTest::run(Step first) {
 void FlowTest::choose_drive(char key) { write_file("DRIVE.DAT", std::string(1, key)); }
 
 std::string FlowTest::file_bytes(const std::string& relative_path) const {
-  std::ifstream in(folder / relative_path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_file_bytes(folder / relative_path);
 }
 
 void FlowTest::write_file(const std::string& relative_path, const std::string& bytes) const {
   std::filesystem::path path = folder / relative_path;
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  write_file_bytes(path, bytes);
+}
+
+void FlowTest::expect_screen(const std::function<Cell(int row, int column)>& expected) const {
+  int differences = 0;
+  for (int r = 1; r <= screen_rows; ++r) {
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell want = expected(r, c);
+      const Cell& shown = screen.cell(r, c);
+      if (shown == want) continue;
+      if (++differences <= 5) {
+        ADD_FAILURE() << "row " << r << " column " << c << ": '" << shown.character << "' 0x"
+                      << std::hex << int{shown.attribute} << ", expected '" << want.character
+                      << "' 0x" << int{want.attribute} << std::dec << dump();
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 }  // namespace claimpad::testing

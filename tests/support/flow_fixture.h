@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ class FlowTest : public ::testing::Test {
   // The bytes of a file under the test folder ("C/PART11.CLM").
   std::string file_bytes(const std::string& relative_path) const;
   void write_file(const std::string& relative_path, const std::string& bytes) const;
+
+  // Whether the run stopped for a key in a step of this kind.
+  bool waiting_in(const RunResult& result, StepKind kind) const {
+    return result.waiting_in && result.waiting_in->kind == kind;
+  }
+  // Every cell, character and colour, against what `expected` says the cell
+  // at (row, column) holds; the first few differences are told.
+  void expect_screen(const std::function<Cell(int row, int column)>& expected) const;
 
   std::string dump() const { return screen_dump(screen); }
   std::string row(int r) const { return row_text(screen, r); }
