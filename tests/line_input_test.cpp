@@ -62,6 +62,11 @@ class LineInputTest : public ::testing::Test {
     console.type(keys);
     console.press(key_enter);
   }
+  // Types the keys and Enter, and runs the editor over them.
+  void enter_line(std::string_view keys) {
+    type_line(keys);
+    entry.read_entry_line();
+  }
   // Runs the editor until the script is used up: the state while typing.
   void type_and_wait(std::string_view keys) {
     console.type(keys);
@@ -86,8 +91,7 @@ class LineInputTest : public ::testing::Test {
 
 TEST_F(LineInputTest, EchoesInTheColourCurrentWhenTheEntryStarts) {
   at(5, 10);
-  type_line("Abc 1\xC9");
-  entry.read_entry_line();
+  enter_line("Abc 1\xC9");
   EXPECT_EQ(entry.entry_line(), "Abc 1\xC9");
   EXPECT_EQ(text_at(screen, 5, 10, 6), "Abc 1\xC9");
   EXPECT_TRUE(attribute_run(screen, 5, 10, 6, typed));
@@ -104,8 +108,7 @@ TEST_F(LineInputTest, CursorShowsWhileTypingThenFollowsTheFlagAgain) {
     EXPECT_TRUE(screen.cursor_shown());
     expect_cursor(5, 12);
 
-    type_line("CD");
-    entry.read_entry_line();
+    enter_line("CD");
     EXPECT_EQ(screen.cursor_shown(), flag != 0);
     EXPECT_EQ(screen.cursor_visible(), flag != 0);
   }
@@ -113,8 +116,7 @@ TEST_F(LineInputTest, CursorShowsWhileTypingThenFollowsTheFlagAgain) {
 
 TEST_F(LineInputTest, BackspaceErasesWithABlankInTheCurrentColour) {
   at(5, 10);
-  type_line("ABC\b\bD");
-  entry.read_entry_line();
+  enter_line("ABC\b\bD");
   EXPECT_EQ(entry.entry_line(), "AD");
   EXPECT_EQ(text_at(screen, 5, 10, 4), "AD  ");
   EXPECT_TRUE(attribute_run(screen, 5, 10, 3, typed));
@@ -130,8 +132,7 @@ TEST_F(LineInputTest, BackspaceOnAnEmptyLineChangesNothing) {
   EXPECT_EQ(text_at(screen, 5, 8, 3), " X ");
   EXPECT_TRUE(attribute_run(screen, 5, 8, 1, normal));
 
-  type_line("A\b\b\bB");
-  entry.read_entry_line();
+  enter_line("A\b\b\bB");
   EXPECT_EQ(entry.entry_line(), "B");
   EXPECT_EQ(text_at(screen, 5, 8, 4), " XB ");
 }
@@ -149,8 +150,7 @@ TEST_F(LineInputTest, LastColumnMovesOnAtOnceAndBackspaceReturnsToIt) {
   EXPECT_TRUE(attribute_run(screen, 6, 1, 80, normal)) << "nothing written on the row below";
 
   at(8, 79);
-  type_line("AB\bC");
-  entry.read_entry_line();
+  enter_line("AB\bC");
   EXPECT_EQ(entry.entry_line(), "AC");
   EXPECT_EQ(text_at(screen, 8, 79, 2), "AC");
   expect_cursor(9, 1);
@@ -184,8 +184,7 @@ TEST_F(LineInputTest, BackspaceInTheWindowsTopLeftCellStaysThere) {
   EXPECT_EQ(entry.entry_line(), "ABCDEFGHIJ");
 
   screen.set_window(10, 11, 11, 20);
-  type_line(std::string("ABCDEFGHIJKLMNOPQRSTUVWXY") + std::string(17, '\b'));
-  entry.read_entry_line();
+  enter_line(std::string("ABCDEFGHIJKLMNOPQRSTUVWXY") + std::string(17, '\b'));
   expect_cursor(10, 11);
   EXPECT_EQ(entry.entry_line(), "ABCDEFGH");
   EXPECT_TRUE(attribute_run(screen, 9, 1, 80, normal)) << screen_dump(screen);
@@ -221,8 +220,7 @@ TEST_F(LineInputTest, HoldsAtMostTwoHundredFiftyFourCharacters) {
   EXPECT_TRUE(attribute_run(screen, 4, 15, 66, normal)) << "further keys are not echoed";
 
   at(1, 1);
-  type_line(letters(254) + "XYZ\bQ");
-  entry.read_entry_line();
+  enter_line(letters(254) + "XYZ\bQ");
   EXPECT_EQ(entry.entry_line(), letters(253) + "Q");
   EXPECT_EQ(text_at(screen, 4, 14, 2), "Q ");
   expect_cursor(4, 15);
@@ -244,8 +242,7 @@ TEST_F(LineInputTest, ControlKeysAreIgnored) {
                             static_cast<unsigned char>(10), static_cast<unsigned char>(31)}) {
     console.press(key);
   }
-  type_line("B");
-  entry.read_entry_line();
+  enter_line("B");
   EXPECT_EQ(entry.entry_line(), "AB");
   EXPECT_EQ(text_at(screen, 5, 10, 3), "AB ");
   expect_cursor(5, 12);
@@ -253,8 +250,7 @@ TEST_F(LineInputTest, ControlKeysAreIgnored) {
 
 TEST_F(LineInputTest, CodesFrom32To255AreTyped) {
   at(5, 1);
-  type_line(" ~\x7F\x80\xCD\xFF");
-  entry.read_entry_line();
+  enter_line(" ~\x7F\x80\xCD\xFF");
   EXPECT_EQ(entry.entry_line(), " ~\x7F\x80\xCD\xFF");
   EXPECT_EQ(text_at(screen, 5, 1, 6), " ~\x7F\x80\xCD\xFF");
   EXPECT_TRUE(attribute_run(screen, 5, 1, 6, typed));
@@ -452,14 +448,24 @@ TEST_F(LineInputTest, RedosAreUnlimitedAndLeaveNoTrace) {
 // A fresh screen with one entry typed at row 1, followed in the script by a
 // fallback line that only a redo takes.
 struct EntryRig {
-  EntryRig(std::string_view line, std::string_view fallback) {
+  EntryRig(std::string_view line, std::string_view fallback)
+      : fallback_keys(fallback.size() + 1) {
     console.type(line);
     console.press(key_enter);
     console.type(fallback);
     console.press(key_enter);
   }
   bool redone() const { return text_at(screen, 3, 1, 16) == redo_text; }
+  // A redo took the fallback line and left the cursor below it; otherwise
+  // the fallback line and its Enter are still waiting.
+  void expect_ended(bool redone_expected) const {
+    EXPECT_EQ(redone(), redone_expected) << screen_dump(screen);
+    EXPECT_EQ(console.keys_left(), redone_expected ? 0u : fallback_keys);
+    EXPECT_EQ(screen.cursor_row(), redone_expected ? 5 : 2);
+    EXPECT_EQ(screen.cursor_column(), 1);
+  }
 
+  std::size_t fallback_keys;
   ScriptedConsole console;
   TextScreen screen{console};
   LineInput entry{screen};
@@ -493,10 +499,7 @@ TEST(EntryTest, TextEntries) {
     SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
     EntryRig rig(c.line, "NEXT");
     EXPECT_EQ(rig.entry.input_text(), c.text);
-    EXPECT_EQ(rig.redone(), c.redone) << screen_dump(rig.screen);
-    EXPECT_EQ(rig.console.keys_left(), c.redone ? 0u : 5u);
-    EXPECT_EQ(rig.screen.cursor_row(), c.redone ? 5 : 2);
-    EXPECT_EQ(rig.screen.cursor_column(), 1);
+    rig.expect_ended(c.redone);
   }
 }
 
@@ -534,10 +537,7 @@ TEST(EntryTest, NumberEntries) {
     SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
     EntryRig rig(c.line, "99");
     EXPECT_EQ(rig.entry.input_number(), c.value);
-    EXPECT_EQ(rig.redone(), c.redone) << screen_dump(rig.screen);
-    EXPECT_EQ(rig.console.keys_left(), c.redone ? 0u : 3u);
-    EXPECT_EQ(rig.screen.cursor_row(), c.redone ? 5 : 2);
-    EXPECT_EQ(rig.screen.cursor_column(), 1);
+    rig.expect_ended(c.redone);
   }
 }
 
