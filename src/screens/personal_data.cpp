@@ -61,22 +61,23 @@ void show_total_charges(Program& program) {
   program.screen.line_end();
 }
 
+// A row of the list: one labelled value, and another from column 40.
+void show_pair(TextScreen& screen, std::string_view left_label, std::string_view left,
+               std::string_view right_label, std::string_view right) {
+  screen.print_text(left_label);
+  screen.print_text(left);
+  screen.tab_to(40);
+  screen.print_text(right_label);
+  screen.print_text(right);
+  screen.line_end();
+}
+
 void show_list(Program& program) {
   TextScreen& screen = program.screen;
   const BillingFile& file = program.working;
   screen.move_cursor(1, 1);
-  screen.print_text("1-DATE: ");
-  screen.print_text(file.date);
-  screen.tab_to(40);
-  screen.print_text("2-PATIENT: ");
-  screen.print_text(file.patient);
-  screen.line_end();
-  screen.print_text("3-REASON: ");
-  screen.print_text(file.reason);
-  screen.tab_to(40);
-  screen.print_text("4-PROVIDER: ");
-  screen.print_text(file.provider);
-  screen.line_end();
+  show_pair(screen, "1-DATE: ", file.date, "2-PATIENT: ", file.patient);
+  show_pair(screen, "3-REASON: ", file.reason, "4-PROVIDER: ", file.provider);
   screen.print_text("5-CHARGES: ");
   screen.line_end();
   show_total_charges(program);
