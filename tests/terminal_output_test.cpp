@@ -1,6 +1,7 @@
 // The frame encoder, checked by playing its bytes on a small model of a
 // terminal that knows only what the encoder may use: the cursor moves, the
-// 16 standard SGR colours with blink, clear, auto-wrap and cursor modes.
+// 16 standard SGR colours with blink, clear, the scroll-region reset,
+// auto-wrap and cursor modes.
 // Anything else fails the test.
 #include <gtest/gtest.h>
 
@@ -129,6 +130,10 @@ class ModelTerminal {
         for (auto& line : cells_) line.fill(ShownCell{" ", 39, pen_.background, false});
         break;
       case 'm': sgr(p); break;
+      case 'r':
+        if (!p.empty()) faults_.push_back("a scroll region");
+        row_ = column_ = 1;
+        break;
       default: faults_.push_back(std::string("CSI ") + final);
     }
   }

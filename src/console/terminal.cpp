@@ -24,6 +24,11 @@ namespace claimpad {
 
 namespace {
 
+// Every whole frame starts from a known terminal: auto-wrap off, cursor
+// hidden, colours reset, no scroll region left by an earlier program (a line
+// feed used to move down must never scroll), everything cleared.
+constexpr std::string_view whole_frame_start = "\x1b[?7l\x1b[?25l\x1b[0m\x1b[r\x1b[2J";
+
 // DOS colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
 constexpr int ansi_order(int dos_colour) {
   return ((dos_colour & 1) << 2) | (dos_colour & 2) | ((dos_colour & 4) >> 2);
@@ -179,7 +184,7 @@ std::string hand_off_bytes(DisplayState& display, const Frame* shown, unsigned c
 void encode_frame(DisplayState& display, const Frame& next, GlyphSet glyphs, std::string& out) {
   const bool whole = !display.shown.has_value();
   if (whole) {
-    out += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+    out += whole_frame_start;
     display.pen = -1;
     display.cursor_row = display.cursor_column = 0;
     display.cursor_visible = false;
@@ -370,6 +375,11 @@ void Terminal::State::install_handlers() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
+  // A break signal blocked by whoever started the program would never be seen.
+  sigset_t ours;
+  sigemptyset(&ours);
+  for (const Handler& handler : handlers) sigaddset(&ours, handler.signal_number);
+  sigprocmask(SIG_UNBLOCK, &ours, nullptr);
   for (std::size_t i = 0; i < handler_count; ++i) {
     struct sigaction action {};
     action.sa_handler = handlers[i].function;
@@ -515,7 +525,7 @@ Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8
   s.enter_raw();
   s.measure();
   if (s.fits) {
-    s.out += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+    s.out += whole_frame_start;
     s.write_out();
   } else {
     s.show_notice();

@@ -158,9 +158,10 @@ PtySession::PtySession(const SpawnOptions& options) {
   if (child_ == 0) {
     close(master_);
     // The program starts as from a fresh login, whatever the test runner
-    // blocked or ignored.
+    // blocked or ignored, with only the signals the test asks for blocked.
     sigset_t none;
     sigemptyset(&none);
+    for (int blocked : options.blocked_signals) sigaddset(&none, blocked);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       if (signal_number != SIGKILL && signal_number != SIGSTOP) ::signal(signal_number, SIG_DFL);

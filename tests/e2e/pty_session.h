@@ -50,6 +50,8 @@ struct SpawnOptions {
   // (as in a login). Without it the program gets no SIGHUP or SIGWINCH from
   // the terminal and learns of a hang-up only from its reads.
   bool controlling_terminal = true;
+  // Signals the program starts with blocked, as some launchers leave them.
+  std::vector<int> blocked_signals;
 };
 
 // The environment the tests give the program: a UTF-8 locale and a plain

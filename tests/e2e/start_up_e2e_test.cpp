@@ -17,11 +17,17 @@ constexpr int dos_black = 0, dos_blue = 1, dos_red = 4, dos_light_grey = 7, dos_
 
 class StartUp : public ::testing::Test {
  protected:
-  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80) {
+  // The program under test, started in the folder with the tests' environment.
+  static SpawnOptions options_in(const std::string& path) {
     SpawnOptions options;
     options.binary = claimpad_binary();
-    options.environment = test_environment(folder.path());
-    options.folder = folder.path();
+    options.environment = test_environment(path);
+    options.folder = path;
+    return options;
+  }
+
+  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80) {
+    SpawnOptions options = options_in(folder.path());
     options.rows = rows;
     options.columns = columns;
     return std::make_unique<PtySession>(options);
@@ -132,7 +138,7 @@ TEST_F(StartUp, EscapeSequenceIsOneKeyWhetherSplitOrCoalesced) {
   for (bool coalesced : {false, true}) {
     SCOPED_TRACE(coalesced ? "one write" : "two writes");
     TempFolder own;
-    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    SpawnOptions options = options_in(own.path());
     PtySession session(options);
     wait_for_title_box(session);
     if (coalesced) {
@@ -181,6 +187,17 @@ TEST_F(StartUp, ABreakFromTheSystemEndsTheProgramInOrder) {
     expect_title_box_colours(*session);
     expect_terminal_given_back(*session);
   }
+}
+
+TEST_F(StartUp, ABreakIsSeenEvenWhenTheLauncherBlockedTheSignals) {
+  SpawnOptions options = options_in(folder.path());
+  options.blocked_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  PtySession session(options);
+  wait_for_title_box(session);
+  session.signal(SIGTERM);
+  ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  expect_title_box_colours(session);
+  expect_terminal_given_back(session);
 }
 
 TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
@@ -278,7 +295,7 @@ TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
   for (Size small : {Size{24, 80}, Size{25, 79}}) {
     SCOPED_TRACE(std::to_string(small.rows) + "x" + std::to_string(small.columns));
     TempFolder own;
-    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    SpawnOptions options = options_in(own.path());
     PtySession session(options);
     wait_for_title_box(session);
     session.resize(small.rows, small.columns);
@@ -316,7 +333,7 @@ TEST_F(StartUp, AHangUpEndsTheProgramAtOnceWithoutSpinning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder own;
-    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    SpawnOptions options = options_in(own.path());
     options.controlling_terminal = c.controlling_terminal;
     options.rows = c.rows;
     options.columns = c.columns;
@@ -346,7 +363,7 @@ TEST_F(StartUp, AnEscapeSequenceReadLateIsStillOneKey) {
   int conclusive = 0;
   for (int attempt = 0; attempt < 6 && conclusive == 0; ++attempt) {
     TempFolder own;
-    SpawnOptions options{claimpad_binary(), {}, test_environment(own.path()), own.path()};
+    SpawnOptions options = options_in(own.path());
     PtySession session(options);
     wait_for_title_box(session);
     const Clock::time_point sent = Clock::now();
