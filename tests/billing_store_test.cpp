@@ -52,12 +52,8 @@ namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-using testing::FaultyFileSystem;
 using testing::attribute_run;
 using testing::failure_of;
-using testing::make_temporary_folder;
-using testing::read_file_bytes;
-using testing::write_file_bytes;
 using testing::text_at;
 
 const char* const part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
@@ -125,13 +121,15 @@ class BillingStoreTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string bytes(int part) const { return read_file_bytes(folder / part_names[part - 1]); }
+  std::string bytes(int part) const {
+    return testing::read_file_bytes(folder / part_names[part - 1]);
+  }
   std::string record(int part, int k) const {
     const std::size_t length = record_lengths[part - 1];
     return bytes(part).substr((k - 1) * length, length);
   }
   void write(int part, const std::string& content) const {
-    write_file_bytes(folder / part_names[part - 1], content);
+    testing::write_file_bytes(folder / part_names[part - 1], content);
   }
   void set_length(int part, off_t length) const {
     std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::app).close();
@@ -153,8 +151,8 @@ class BillingStoreTest : public ::testing::Test {
     return true;
   }
 
-  std::filesystem::path folder = make_temporary_folder("store");
-  FaultyFileSystem file_system;
+  std::filesystem::path folder = testing::make_temporary_folder("store");
+  testing::FaultyFileSystem file_system;
   DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
   RecordFiles files{file_system, drives};
   BillingStore store{files};
@@ -456,7 +454,7 @@ TEST_F(BillingStoreTest, ASecondCopyOfTheProgramCannotOpenTheStore) {
 }
 
 TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
-  const auto other = make_temporary_folder("store");
+  const auto other = testing::make_temporary_folder("store");
   DataDrives two_drives{{other.string(), std::nullopt, folder.string()}};
   RecordFiles other_files(posix_file_system(), two_drives);
   BillingStore other_store(other_files);
@@ -471,7 +469,9 @@ TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
 // The bytes of all six part files, as one text per part.
 std::array<std::string, 6> all_bytes(const std::filesystem::path& folder) {
   std::array<std::string, 6> out;
-  for (int part = 0; part < 6; ++part) out[part] = read_file_bytes(folder / part_names[part]);
+  for (int part = 0; part < 6; ++part) {
+    out[part] = testing::read_file_bytes(folder / part_names[part]);
+  }
   return out;
 }
 

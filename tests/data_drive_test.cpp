@@ -25,11 +25,7 @@ namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-using testing::FaultyFileSystem;
 using testing::failure_of;
-using testing::make_temporary_folder;
-using testing::read_file_bytes;
-using testing::write_file_bytes;
 
 // A fresh temporary folder is the current folder, and none of the drive
 // variables is set.
@@ -37,7 +33,7 @@ class DataDriveTest : public ::testing::Test {
  protected:
   DataDriveTest() {
     previous = std::filesystem::current_path();
-    folder = make_temporary_folder("drive");
+    folder = testing::make_temporary_folder("drive");
     std::filesystem::current_path(folder);
     for (const char* name : variables) {
       if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
@@ -57,16 +53,18 @@ class DataDriveTest : public ::testing::Test {
     if (::stat(path.c_str(), &status) != 0) return 0;
     return status.st_mode & 0777;
   }
-  std::string bytes(const std::string& name) const { return read_file_bytes(folder / name); }
+  std::string bytes(const std::string& name) const {
+    return testing::read_file_bytes(folder / name);
+  }
   void write(const std::string& name, const std::string& content) const {
-    write_file_bytes(folder / name, content);
+    testing::write_file_bytes(folder / name, content);
   }
 
   static constexpr const char* variables[] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_B",
                                               "CLAIMPAD_DRIVE_C"};
   std::filesystem::path previous, folder;
   std::vector<std::pair<std::string, std::string>> saved;
-  FaultyFileSystem file_system;
+  testing::FaultyFileSystem file_system;
 };
 
 TEST_F(DataDriveTest, NamedFoldersHoldTheirDrivesFiles) {

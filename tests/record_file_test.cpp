@@ -27,11 +27,7 @@ namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-using testing::FaultyFileSystem;
 using testing::failure_of;
-using testing::make_temporary_folder;
-using testing::read_file_bytes;
-using testing::write_file_bytes;
 
 // Drive A is a fresh temporary folder.
 class RecordFileTest : public ::testing::Test {
@@ -42,13 +38,15 @@ class RecordFileTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string bytes(const std::string& name) const { return read_file_bytes(folder / name); }
+  std::string bytes(const std::string& name) const {
+    return testing::read_file_bytes(folder / name);
+  }
   void write(const std::string& name, const std::string& content) const {
-    write_file_bytes(folder / name, content);
+    testing::write_file_bytes(folder / name, content);
   }
 
-  std::filesystem::path folder = make_temporary_folder("record");
-  FaultyFileSystem file_system;
+  std::filesystem::path folder = testing::make_temporary_folder("record");
+  testing::FaultyFileSystem file_system;
   DataDrives drives{{folder.string(), std::nullopt, std::nullopt}};
   RecordFiles files{file_system, drives};
 };
