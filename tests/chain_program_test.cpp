@@ -23,6 +23,7 @@
 #include "console/run_time_error.h"
 #include "console/text_screen.h"
 #include "support/scripted_console.h"
+#include "support/temporary_folder.h"
 
 namespace claimpad {
 namespace {
@@ -59,9 +60,7 @@ class ChainProgramTest : public ::testing::Test {
  protected:
   ChainProgramTest() {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "claimpad-chain-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder_ = pattern;
+    folder_ = testing::make_temporary_folder("chain");
     std::filesystem::current_path(folder_);
   }
   ~ChainProgramTest() override {

@@ -49,9 +49,6 @@ class SearchListTest : public FlowTest {
     console.type(keys);
     return run();
   }
-  bool waiting_in(const RunResult& result, StepKind kind) const {
-    return result.waiting_in && result.waiting_in->kind == kind;
-  }
 
   void expect_heading(int rule_length) {
     EXPECT_EQ(row(1), padded("FILE  DATE       PATIENT     REASON                PROVIDER", 80));

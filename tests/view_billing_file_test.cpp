@@ -62,9 +62,6 @@ class ViewBillingFileTest : public FlowTest {
     return bytes;
   }
 
-  bool waiting_in(const RunResult& result, StepKind kind) const {
-    return result.waiting_in && result.waiting_in->kind == kind;
-  }
 
   // The cells of one shown payment line.
   void expect_line(int k, const std::string& date, const std::string& check,
