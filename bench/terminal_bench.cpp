@@ -12,7 +12,10 @@
 
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "console/run_time_error.h"
 #include "console/text_screen.h"
+#include "screens/flow.h"
+#include "screens/program.h"
 
 namespace {
 
@@ -22,31 +25,21 @@ using namespace claimpad;
 class FrameCatcher final : public Console {
  public:
   void present(const TextScreen& screen) override { frame = Frame::of(screen); }
-  int wait_key() override { return key_enter; }
+  int wait_key() override { return key_esc; }
   bool take_waiting_ctrl_c() override { return false; }
   bool break_reported() const override { return false; }
   Frame frame;
 };
 
-// The title box as the drive prompt draws it.
+// The title box as the drive prompt draws it: the real screen, up to the
+// key it waits for (an Esc, which ends the program there).
 void draw_title_box(TextScreen& screen) {
-  screen.set_color(15, 9);
-  screen.clear_window();
-  screen.set_window(9, 18, 15, 51);
-  screen.set_color(0, 0);
-  screen.clear_window();
-  screen.set_window(8, 19, 14, 52);
-  screen.set_color(0, 4);
-  screen.clear_window();
-  screen.line_end();
-  for (const char* line : {"             CLAIMPAD  ", "     BY CLAIMPAD DEVELOPERS",
-                           "            VERSION 3.21    ", "        COPYRIGHT (C) 2026     ",
-                           "         DATA DRIVE  A/B/C ?  "}) {
-    screen.print_text(line);
-    screen.line_end();
+  const DataDrives drives;
+  Program program(screen, posix_file_system(), drives);
+  try {
+    run_step(program, {StepKind::ask_data_drive});
+  } catch (const ProgramEnd&) {
   }
-  screen.set_window(1, 1, 25, 80);
-  screen.present();
 }
 
 std::size_t least_for_whole_frame(const Frame& frame) {
