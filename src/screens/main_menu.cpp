@@ -76,8 +76,7 @@ Step show_main_menu(Program& program) {
   program.delete_pending = 0;
   for (const MenuPrint& print : menu_prints) {
     screen.set_color(print.color);
-    print_at(program, print.row, print.column, print.text);
-    screen.line_end();
+    print_line_at(program, print.row, print.column, print.text);
   }
   screen.set_color(15, 9);
   return {StepKind::main_menu_wait};

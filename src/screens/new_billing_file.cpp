@@ -52,8 +52,7 @@ constexpr int account_limit = 15;
 // A print statement: position, colour, text and the line end that closes it.
 void print_line(Program& program, int row, int column, ScreenColor color, std::string_view text) {
   program.screen.set_color(color);
-  print_at(program, row, column, text);
-  program.screen.line_end();
+  print_line_at(program, row, column, text);
 }
 
 void print_blanks(Program& program, int row, int column, int count) {

@@ -53,8 +53,7 @@ constexpr LineBlanks line_blanks[9] = {
 int row_of_line(int k) { return 6 + k; }
 
 void print_blanks_at(Program& program, int row, int column, int count) {
-  print_at(program, row, column, std::string(count, ' '));
-  program.screen.line_end();
+  print_line_at(program, row, column, std::string(count, ' '));
 }
 
 // "k." followed by the line's blanks.
@@ -115,8 +114,7 @@ float next_balance(float previous, const PaymentLine& line) {
 void draw_payment_table(Program& program) {
   TextScreen& screen = program.screen;
   screen.set_color(screen_blue);
-  print_at(program, 5, 1, table_heading);
-  screen.line_end();
+  print_line_at(program, 5, 1, table_heading);
   screen.print_text(std::string(80, '='));
   screen.line_end();
   screen.move_cursor(7, 1);
@@ -156,8 +154,7 @@ Step enter_payment_line(Program& program, int k) {
     print_blanks_at(program, row, check_number_column, check_number_blanks);
   }
   line.check_number = *check_number;
-  print_at(program, row, check_number_column, line.check_number);
-  program.screen.line_end();
+  print_line_at(program, row, check_number_column, line.check_number);
 
   line.insurance_payment =
       take_amount(program, row, insurance_typed_column, insurance_shown_column, blanks.insurance);
@@ -183,8 +180,7 @@ void recompute_balances(Program& program) {
 void show_out_of_range_bar(Program& program) {
   TextScreen& screen = program.screen;
   screen.set_color(bar_red);
-  print_at(program, 24, 1, out_of_range_bar);
-  screen.line_end();
+  print_line_at(program, 24, 1, out_of_range_bar);
   screen.set_color(screen_blue);
   program.redo_flag = true;
   screen.read_key();

@@ -50,11 +50,6 @@ constexpr int charges_row = 3;
 constexpr int charges_entry_column = 12;
 constexpr int charges_shown_column = 11;
 
-void print_line_at(Program& program, int row, int column, std::string_view text) {
-  print_at(program, row, column, text);
-  program.screen.line_end();
-}
-
 void show_total_charges(Program& program) {
   program.screen.move_cursor(charges_row, charges_shown_column);
   print_using(program.screen, money_mask, program.working.total_charges);

@@ -7,13 +7,14 @@ Program::Program(TextScreen& screen, FileSystem& file_system, const DataDrives& 
     : screen(screen), file_system(file_system), entry(screen), files(file_system, drives),
       store(files) {}
 
-}  // namespace claimpad
-
-namespace claimpad {
-
 void print_at(Program& program, int row, int column, std::string_view text) {
   program.screen.move_cursor(row, column);
   program.screen.print_text(text);
+}
+
+void print_line_at(Program& program, int row, int column, std::string_view text) {
+  print_at(program, row, column, text);
+  program.screen.line_end();
 }
 
 }  // namespace claimpad

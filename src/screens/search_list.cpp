@@ -34,8 +34,7 @@ void show_heading(Program& program, int rule_length) {
   TextScreen& screen = program.screen;
   screen.set_color(15, 9);
   screen.clear_window();
-  print_at(program, 1, 1, list_heading);
-  screen.line_end();
+  print_line_at(program, 1, 1, list_heading);
   for (int i = 0; i < rule_length; ++i) screen.put_char(rule_character);
   screen.line_end();
 }
@@ -90,8 +89,7 @@ bool wants_next_page(Program& program, const Page& page) {
   TextScreen& screen = program.screen;
   while (true) {
     screen.set_color(15, 12);
-    print_at(program, 24, 20, more_or_menu);
-    screen.line_end();
+    print_line_at(program, 24, 20, more_or_menu);
     screen.set_color(15, 9);
     const KeyPress key = screen.read_key();
     if (page.last == program.billing_file_count) return false;

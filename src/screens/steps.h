@@ -45,5 +45,7 @@ Step show_search_list(Program& program);
 
 // Shared by the screens: cursor to a screen position, then print.
 void print_at(Program& program, int row, int column, std::string_view text);
+// The same closed with a line end, as a whole print statement is.
+void print_line_at(Program& program, int row, int column, std::string_view text);
 
 }  // namespace claimpad

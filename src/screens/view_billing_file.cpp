@@ -65,11 +65,6 @@ void print_amount_at(Program& program, int row, int column, float amount) {
   program.screen.line_end();
 }
 
-void print_text_at(Program& program, int row, int column, std::string_view text) {
-  print_at(program, row, column, text);
-  program.screen.line_end();
-}
-
 // One payment line on row 6 + k: label, date, check number, both payments
 // and the balance after it.
 void show_payment_line(Program& program, int k) {
@@ -79,7 +74,7 @@ void show_payment_line(Program& program, int k) {
   print_at(program, row, 1, label);
   program.screen.print_text(line.date);
   program.screen.line_end();
-  print_text_at(program, row, 19, line.check_number);
+  print_line_at(program, row, 19, line.check_number);
   print_amount_at(program, row, 31, line.insurance_payment);
   print_amount_at(program, row, 43, line.own_payment);
   print_amount_at(program, row, 57, program.balances[k]);
@@ -87,10 +82,10 @@ void show_payment_line(Program& program, int k) {
 
 void show_header(Program& program) {
   const BillingFile& file = program.working;
-  print_text_at(program, 3, 1, file.date);
-  print_text_at(program, 3, 11, file.patient);
-  print_text_at(program, 3, 23, file.reason);
-  print_text_at(program, 3, 45, file.provider);
+  print_line_at(program, 3, 1, file.date);
+  print_line_at(program, 3, 11, file.patient);
+  print_line_at(program, 3, 23, file.reason);
+  print_line_at(program, 3, 45, file.provider);
   program.screen.move_cursor(3, 68);
   print_using(program.screen, money_mask, file.total_charges);
   program.screen.line_end();
@@ -108,7 +103,7 @@ Step view_billing_file(Program& program) {
   const std::optional<float> number = typed_amount(program.entry.input_number());
   if (number && *number == 0) return {StepKind::show_main_menu};
   if (!number || !names_a_billing_file(*number, program.billing_file_count)) {
-    print_text_at(program, 24, 20, no_such_file);
+    print_line_at(program, 24, 20, no_such_file);
     screen.read_key();
     return {StepKind::view_billing_file};
   }
@@ -119,11 +114,11 @@ Step view_billing_file(Program& program) {
 
 Step show_billing_file(Program& program) {
   TextScreen& screen = program.screen;
-  print_text_at(program, 24, 39, "ACCOUNT # " + program.working.account_number);
+  print_line_at(program, 24, 39, "ACCOUNT # " + program.working.account_number);
   print_at(program, 24, 65, "FILE # ");
   print_number(screen, program.shown_file_number);
   screen.line_end();
-  print_text_at(program, 1, 1, display_heading);
+  print_line_at(program, 1, 1, display_heading);
   screen.line_end();
   program.edit_mode = 1;
   show_header(program);
@@ -151,7 +146,7 @@ Step show_action_bar(Program& program) {
     screen.print_spaces(bar_blanks);
     screen.line_end();
     bar_color(program);
-    print_text_at(program, 24, 1, action_bar);
+    print_line_at(program, 24, 1, action_bar);
     normal_color(program);
     switch (screen.read_key()) {
       case 'm':
@@ -177,7 +172,7 @@ Step show_action_bar(Program& program) {
 Step confirm_delete(Program& program) {
   TextScreen& screen = program.screen;
   bar_color(program);
-  print_text_at(program, 24, 1, delete_question);
+  print_line_at(program, 24, 1, delete_question);
   normal_color(program);
   // A delete cannot be undone, so only an explicit yes deletes; a stray key
   // leaves the question standing.
@@ -215,7 +210,7 @@ Step edit_prompt(Program& program) {
   if (choice == "m" || choice == "M") return {StepKind::show_action_bar};
 
   bar_color(program);
-  print_text_at(program, 24, 1, invalid_entry);
+  print_line_at(program, 24, 1, invalid_entry);
   normal_color(program);
   screen.read_key();
   return {StepKind::edit_prompt};
