@@ -69,7 +69,7 @@ Step open_billing_store(Program& program) {
 
 Step show_main_menu(Program& program) {
   TextScreen& screen = program.screen;
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.set_window(1, 1, 25, 80);
   screen.clear_window();
   program.edit_mode = 0;
@@ -78,7 +78,7 @@ Step show_main_menu(Program& program) {
     screen.set_color(print.color);
     print_line_at(program, print.row, print.column, print.text);
   }
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   return {StepKind::main_menu_wait};
 }
 

@@ -13,9 +13,7 @@ namespace claimpad {
 
 namespace {
 
-constexpr ScreenColor screen_blue{15, 9};
 constexpr ScreenColor red_on_black{4, 0};  // empty boxes, typed text, row 4 messages
-constexpr ScreenColor bar_red{15, 12};
 
 constexpr std::string_view heading =
     "DATE      PATIENT     REASON                 PROVIDER             TOTAL CHARGES";

@@ -17,9 +17,6 @@ namespace claimpad {
 
 namespace {
 
-constexpr ScreenColor screen_blue{15, 9};
-constexpr ScreenColor bar_red{15, 12};
-
 constexpr std::string_view table_heading =
     "   DATE          CHECK #          INSUR      OUR PYT        BALANCE";
 constexpr std::string_view out_of_range_bar =

@@ -115,9 +115,9 @@ void change_total_charges(Program& program) {
       show_total_charges(program);
       return;
     }
-    screen.set_color(15, 12);
+    screen.set_color(bar_red);
     print_line_at(program, 24, figure_message_column, figure_too_large);
-    screen.set_color(15, 9);
+    screen.set_color(screen_blue);
     screen.read_key();
     screen.move_cursor(24, figure_message_column);
     screen.print_spaces(figure_message_blanks);
@@ -129,12 +129,12 @@ void change_total_charges(Program& program) {
 
 Step edit_personal_data(Program& program) {
   TextScreen& screen = program.screen;
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.clear_window();
   show_list(program);
-  screen.set_color(15, 12);
+  screen.set_color(bar_red);
   print_line_at(program, 24, 1, which_question);
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
 
   switch (screen.read_key()) {
     case '1': change_text(program, date_choice); break;
@@ -154,15 +154,15 @@ Step edit_personal_data(Program& program) {
 
 Step personal_data_bar(Program& program) {
   TextScreen& screen = program.screen;
-  screen.set_color(15, 12);
+  screen.set_color(bar_red);
   print_line_at(program, 24, 1, change_bar);
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   while (true) {
     switch (screen.read_key()) {
       case 'm':
       case 'M':
       case key_esc:
-        screen.set_color(15, 9);
+        screen.set_color(screen_blue);
         screen.clear_window();
         return {StepKind::show_billing_file};
       case 'e':

@@ -32,7 +32,7 @@ struct Page {
 
 void show_heading(Program& program, int rule_length) {
   TextScreen& screen = program.screen;
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.clear_window();
   print_line_at(program, 1, 1, list_heading);
   for (int i = 0; i < rule_length; ++i) screen.put_char(rule_character);
@@ -68,19 +68,19 @@ void list_page(Program& program, const Page& page) {
 float ask_file_number(Program& program, const Page& page) {
   TextScreen& screen = program.screen;
   while (true) {
-    screen.set_color(15, 12);
+    screen.set_color(bar_red);
     print_at(program, 24, 20, number_prompt);
     const std::optional<float> number = typed_amount(program.entry.input_number());
-    screen.set_color(15, 9);
+    screen.set_color(screen_blue);
     if (number && (*number == 0 || (*number >= page.first && *number <= page.last))) {
       return *number;
     }
     // The message stands where the entry left the cursor; on row 25 its
     // line end scrolls the screen, and the prompt comes back over it.
-    screen.set_color(15, 12);
+    screen.set_color(bar_red);
     screen.print_text(out_of_range);
     screen.line_end();
-    screen.set_color(15, 9);
+    screen.set_color(screen_blue);
   }
 }
 
@@ -88,9 +88,9 @@ float ask_file_number(Program& program, const Page& page) {
 bool wants_next_page(Program& program, const Page& page) {
   TextScreen& screen = program.screen;
   while (true) {
-    screen.set_color(15, 12);
+    screen.set_color(bar_red);
     print_line_at(program, 24, 20, more_or_menu);
-    screen.set_color(15, 9);
+    screen.set_color(screen_blue);
     const KeyPress key = screen.read_key();
     if (page.last == program.billing_file_count) return false;
     if (key == 'm' || key == 'M') return false;
@@ -108,7 +108,7 @@ Step show_search_list(Program& program) {
     list_page(program, page);
     const float number = ask_file_number(program, page);
     if (number != 0) {
-      screen.set_color(15, 9);
+      screen.set_color(screen_blue);
       screen.clear_window();
       program.shown_file_number = number;
       program.store.load_billing_file(program.working, number);

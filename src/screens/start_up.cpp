@@ -59,7 +59,7 @@ Step start_up(Program& program) {
 Step ask_data_drive(Program& program) {
   TextScreen& screen = program.screen;
   program.store.close_all();
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.clear_window();
   draw_title_box(screen);
   // The whole screen again; this homes the cursor, which is where it shows
@@ -72,7 +72,7 @@ Step ask_data_drive(Program& program) {
   program.drive_key = key;
   write_drive_file(program.file_system, key);
   screen.set_window(1, 1, 25, 80);
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.clear_window();
   screen.show_cursor(0);
   return {StepKind::open_billing_store};
@@ -80,7 +80,7 @@ Step ask_data_drive(Program& program) {
 
 Step quit_program(Program& program) {
   TextScreen& screen = program.screen;
-  screen.set_color(15, 9);
+  screen.set_color(screen_blue);
   screen.clear_window();
   // A break that is still waiting must not turn the quit into anything else.
   screen.set_break_check(0);

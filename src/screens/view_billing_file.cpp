@@ -28,9 +28,6 @@ constexpr std::string_view invalid_entry =
     "            INVALID ENTRY - PRESS A KEY AND TRY AGAIN                       ";
 constexpr int bar_blanks = 79;
 
-void normal_color(Program& program) { program.screen.set_color(15, 9); }
-void bar_color(Program& program) { program.screen.set_color(15, 12); }
-
 // A record number rounds half to even, so 0.5 addresses record 0 and 2.5
 // record 2; the store only has records from 1 to the count.
 bool names_a_billing_file(float number, int billing_file_count) {
@@ -95,7 +92,7 @@ void show_header(Program& program) {
 
 Step view_billing_file(Program& program) {
   TextScreen& screen = program.screen;
-  normal_color(program);
+  screen.set_color(screen_blue);
   screen.clear_window();
   print_at(program, 1, 1, "WHICH FILE :");
   // The number is held in single precision; one that single precision
@@ -141,13 +138,13 @@ Step show_action_bar(Program& program) {
   recompute_balances(program);
   program.delete_pending = 0;
   while (true) {
-    normal_color(program);
+    screen.set_color(screen_blue);
     screen.move_cursor(24, 1);
     screen.print_spaces(bar_blanks);
     screen.line_end();
-    bar_color(program);
+    screen.set_color(bar_red);
     print_line_at(program, 24, 1, action_bar);
-    normal_color(program);
+    screen.set_color(screen_blue);
     switch (screen.read_key()) {
       case 'm':
       case 'M':
@@ -171,9 +168,9 @@ Step show_action_bar(Program& program) {
 
 Step confirm_delete(Program& program) {
   TextScreen& screen = program.screen;
-  bar_color(program);
+  screen.set_color(bar_red);
   print_line_at(program, 24, 1, delete_question);
-  normal_color(program);
+  screen.set_color(screen_blue);
   // A delete cannot be undone, so only an explicit yes deletes; a stray key
   // leaves the question standing.
   while (true) {
@@ -194,14 +191,14 @@ Step confirm_delete(Program& program) {
 
 Step edit_prompt(Program& program) {
   TextScreen& screen = program.screen;
-  normal_color(program);
+  screen.set_color(screen_blue);
   screen.move_cursor(24, 1);
   screen.print_spaces(bar_blanks);
   screen.line_end();
-  bar_color(program);
+  screen.set_color(bar_red);
   print_at(program, 24, 1, edit_choices);
   const std::string choice = program.entry.input_text();
-  normal_color(program);
+  screen.set_color(screen_blue);
 
   if (choice == "p" || choice == "P") return {StepKind::edit_personal_data};
   if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '9') {
@@ -209,9 +206,9 @@ Step edit_prompt(Program& program) {
   }
   if (choice == "m" || choice == "M") return {StepKind::show_action_bar};
 
-  bar_color(program);
+  screen.set_color(bar_red);
   print_line_at(program, 24, 1, invalid_entry);
-  normal_color(program);
+  screen.set_color(screen_blue);
   screen.read_key();
   return {StepKind::edit_prompt};
 }
