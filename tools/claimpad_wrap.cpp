@@ -52,12 +52,6 @@ bool read_program(const char* path, std::vector<unsigned char>& bytes) {
   }
 }
 
-bool startable(const std::vector<unsigned char>& bytes) {
-  const bool elf = bytes.size() >= 4 && std::memcmp(bytes.data(), "\x7f" "ELF", 4) == 0;
-  const bool script = bytes.size() >= 2 && bytes[0] == '#' && bytes[1] == '!';
-  return elf || script;
-}
-
 bool write_chain_file(const char* path, const std::vector<unsigned char>& program) {
   const auto header = claimpad::make_chain_header(program);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -84,7 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "claimpad-wrap: cannot read %s: %s\n", argv[1], std::strerror(errno));
     return exit_failed;
   }
-  if (!startable(program)) {
+  if (!claimpad::is_startable_program(program)) {
     std::fprintf(stderr, "claimpad-wrap: %s is neither an executable nor a \"#!\" script\n",
                  argv[1]);
     return exit_failed;

@@ -89,13 +89,8 @@ std::string chain_file_name(std::string_view name) {
   return file_name;
 }
 
-// Whether the system can start the bytes as a program: an executable or a
-// script with its "#!" line.
-bool startable(const unsigned char* start, std::size_t length) {
-  if (length >= 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F') {
-    return true;
-  }
-  return length >= 2 && start[0] == '#' && start[1] == '!';
+bool is_script(std::span<const unsigned char> start) {
+  return start.size() >= 2 && start[0] == '#' && start[1] == '!';
 }
 
 // The room for the program: an in-memory file of the announced length. It
@@ -139,7 +134,7 @@ void load_program(int file, int room, std::uint32_t length, std::uint32_t crc) {
     loaded += want;
   }
   if (running != crc) give_up(17);
-  if (!startable(start, length)) give_up(26);
+  if (!is_startable_program({start, std::min<std::size_t>(sizeof start, length)})) give_up(26);
 }
 
 std::string join(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
@@ -147,6 +142,12 @@ std::string join(int a, int b) { return std::to_string(a) + "," + std::to_string
 }  // namespace
 
 std::uint32_t crc32_of(std::span<const unsigned char> bytes) { return crc32_update(0, bytes); }
+
+bool is_startable_program(std::span<const unsigned char> start) {
+  const bool elf = start.size() >= 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' &&
+                   start[3] == 'F';
+  return elf || is_script(start);
+}
 
 std::array<unsigned char, chain_header_size> make_chain_header(
     std::span<const unsigned char> program) {
@@ -207,8 +208,7 @@ void start_handed_off_program(const ChainHandOff& hand_off, const TextScreen& sc
   // An executable needs nothing of the descriptor once it runs; a script's
   // interpreter opens it again by its /proc/self/fd name, so it stays open.
   unsigned char start[2] = {0, 0};
-  const bool script = ::pread(hand_off.program_fd, start, 2, 0) == 2 && start[0] == '#' &&
-                      start[1] == '!';
+  const bool script = ::pread(hand_off.program_fd, start, 2, 0) == 2 && is_script(start);
   if (!script) ::fcntl(hand_off.program_fd, F_SETFD, FD_CLOEXEC);
   std::string argument0 = hand_off.file_name;
   char* argv[] = {argument0.data(), nullptr};

@@ -26,6 +26,10 @@ inline constexpr std::uint16_t chain_layout_version = 1;
 std::uint32_t crc32_of(std::span<const unsigned char> bytes);
 std::array<unsigned char, chain_header_size> make_chain_header(std::span<const unsigned char> program);
 
+// Whether the system can start bytes beginning so as a program: an
+// executable, or a script with its "#!" line.
+bool is_startable_program(std::span<const unsigned char> start);
+
 // Thrown by chain_program once the program is loaded: the program entry
 // brings the terminal up to date and starts it in this one's place.
 struct ChainHandOff {
