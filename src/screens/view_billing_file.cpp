@@ -3,7 +3,6 @@
 // prompt. Nothing reaches the store until the user leaves through the action
 // bar (the file is written back under its number) or deletes it.
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +31,7 @@ constexpr int bar_blanks = 79;
 // record 2; the store only has records from 1 to the count.
 bool names_a_billing_file(float number, int billing_file_count) {
   if (number > billing_file_count) return false;
-  return std::nearbyint(static_cast<double>(number)) >= 1;
+  return round_half_even(number) >= 1;
 }
 
 bool blank_text(const std::string& text) {

@@ -1,7 +1,5 @@
 #include "store/billing_store.h"
 
-#include <cfenv>
-#include <cmath>
 #include <string>
 
 #include "console/run_time_error.h"
@@ -44,11 +42,8 @@ int line_own_field(int k) { return line_date_field(k) + 2; }
 int line_check_field(int k) { return check_number_fields + (k - 1); }
 
 // The count as a 16-bit conversion sees it: nearest, halves to even.
-int round_half_even(double value) {
-  const int saved = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double rounded = std::nearbyint(value);
-  std::fesetround(saved);
+int count_of(double records) {
+  const double rounded = round_half_even(records);
   // The count comes from a file length, so it is never negative; anything
   // at or above 2^31 is far beyond the limit and is reported as such.
   return rounded > max_billing_files ? max_billing_files + 1 : static_cast<int>(rounded);
@@ -117,7 +112,7 @@ void BillingStore::open(std::string_view drive_prefix) {
 }
 
 int BillingStore::count_billing_files() {
-  const int count = round_half_even(files_.file_length(1) / 93);
+  const int count = count_of(files_.file_length(1) / 93);
   if (count > max_billing_files) raise_error(34, ErrorSite::count_billing_files);
   return count;
 }

@@ -19,16 +19,6 @@ namespace {
 // in 24 bits.
 constexpr double highest_record_number = 16777216.0;
 
-// The nearest integer, halves to the even neighbour, whatever rounding mode
-// someone else may have left behind.
-double round_half_even(double value) {
-  const int saved = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double rounded = std::nearbyint(value);
-  std::fesetround(saved);
-  return rounded;
-}
-
 }  // namespace
 
 RecordFiles::RecordFiles(FileSystem& files, const DataDrives& drives)
@@ -155,6 +145,14 @@ long long RecordFiles::record_offset(const OpenFile& file, double record_number,
   if (rounded == -1) return file.position;
   if (rounded < 1 || rounded > highest_record_number) raise_error(11, site);
   return (static_cast<long long>(rounded) - 1) * file.record_length;
+}
+
+double round_half_even(double value) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double rounded = std::nearbyint(value);
+  std::fesetround(saved);
+  return rounded;
 }
 
 std::string encode_double(double value) {

@@ -69,6 +69,11 @@ class RecordFiles {
   std::array<OpenFile, table_size> table_{};
 };
 
+// The whole number that a record number or a count stands for: the nearest,
+// halves to the even neighbour, whatever rounding mode someone else may have
+// left behind.
+double round_half_even(double value);
+
 // An amount as 8 bytes: the IEEE 754 double, least significant byte first.
 std::string encode_double(double value);
 // RunTimeError 20 for a text shorter than 8 bytes; further bytes are ignored.
