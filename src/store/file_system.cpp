@@ -48,10 +48,6 @@ class PosixFileSystem final : public FileSystem {
     return fd;
   }
 
-  int open_for_reading(const std::string& path) override {
-    return open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
-  }
-
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;

@@ -21,8 +21,6 @@ class FileSystem {
   // empty (0600) when it does not exist. A handle of 0 or more, or -1 when
   // the file can be neither opened nor created, or another holder has it.
   virtual int open_exclusive(const std::string& path) = 0;
-  // Opens an existing file for reading only; -1 when it cannot be opened.
-  virtual int open_for_reading(const std::string& path) = 0;
   // Bytes transferred, or -1 on an error.
   virtual long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) = 0;
   virtual long long write_at(int handle, const void* buffer, std::size_t count,

@@ -10,10 +10,6 @@ int FaultyFileSystem::open_exclusive(const std::string& path) {
   return handle;
 }
 
-int FaultyFileSystem::open_for_reading(const std::string& path) {
-  return real_.open_for_reading(path);
-}
-
 long long FaultyFileSystem::read_at(int handle, void* buffer, std::size_t count,
                                     std::uint64_t offset) {
   return fail_reads ? -1 : real_.read_at(handle, buffer, count, offset);

@@ -25,7 +25,6 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::string> log;
 
   int open_exclusive(const std::string& path) override;
-  int open_for_reading(const std::string& path) override;
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override;
   long long write_at(int handle, const void* buffer, std::size_t count,
                      std::uint64_t offset) override;
