@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -224,6 +225,7 @@ int wake_pipe[2] = {-1, -1};
 struct termios emergency_modes {};
 volatile std::sig_atomic_t emergency_armed = 0;
 int emergency_in_fd = 0, emergency_out_fd = 1;
+// restore_bytes(nullptr) as a constant, since a signal handler may not allocate.
 constexpr std::string_view reset_bytes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 void wake() {
@@ -268,8 +270,6 @@ void on_fatal(int signal_number) {
   // The handler was reset on entry: raising again takes the default action.
   raise(signal_number);
 }
-
-void restore_at_exit() { emergency_restore(); }
 
 struct Handler {
   int signal_number;
@@ -517,7 +517,7 @@ bool Terminal::standard_streams_are_terminals() {
 Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8())) {
   State& s = *state_;
   s.have_saved_modes = tcgetattr(s.in_fd, &s.saved_modes) == 0;
-  static const bool exit_hook = std::atexit(restore_at_exit) == 0;
+  static const bool exit_hook = std::atexit(emergency_restore) == 0;
   (void)exit_hook;
   s.install_handlers();
   s.breaks_seen = break_count;
