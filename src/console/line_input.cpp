@@ -101,32 +101,28 @@ void LineInput::read_entry_line() {
   scan_ = 0;
 }
 
-std::string LineInput::input_text() {
+template <typename Reads>
+std::string_view LineInput::take_item(Reads reads) {
   read_entry_line();
   while (true) {
     screen_.line_end();
     const ScannedItem scanned = scan_item(entry_line(), scan_);
-    if (scanned.taken && !leaves_text(scanned, entry_line())) {
+    if (scanned.taken && reads(scanned.item) && !leaves_text(scanned, entry_line())) {
       scan_ = scanned.next;
-      return std::string(scanned.item);
+      return scanned.item;
     }
     redo_from_start();
   }
 }
 
+std::string LineInput::input_text() {
+  return std::string(take_item([](std::string_view) { return true; }));
+}
+
 double LineInput::input_number() {
-  read_entry_line();
-  while (true) {
-    screen_.line_end();
-    const ScannedItem scanned = scan_item(entry_line(), scan_);
-    double value = 0;
-    if (scanned.taken && read_number(scanned.item, value) &&
-        !leaves_text(scanned, entry_line())) {
-      scan_ = scanned.next;
-      return value;
-    }
-    redo_from_start();
-  }
+  double value = 0;
+  take_item([&value](std::string_view item) { return read_number(item, value); });
+  return value;
 }
 
 // The line could not be read as asked: say so on the rows below and take a

@@ -34,6 +34,10 @@ class LineInput {
   }
 
  private:
+  // Reads a line and takes its next item once `reads` accepts it; a line
+  // that cannot give one is refused and typed again from the start.
+  template <typename Reads>
+  std::string_view take_item(Reads reads);
   void redo_from_start();
 
   TextScreen& screen_;
