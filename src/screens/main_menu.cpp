@@ -46,7 +46,8 @@ static_assert(blanks_66.size() == 66 && blanks_67.size() == 67);
 static_assert(menu_prints[2].text.size() == 66 && menu_prints[4].text.size() == 66 &&
               menu_prints[6].text.size() == 66);
 
-// The drive prefix of a drive key, or empty for a key that is no drive.
+}  // namespace
+
 std::string_view drive_prefix(unsigned char key) {
   switch (key) {
     case 'a': case 'A': return "A:";
@@ -55,8 +56,6 @@ std::string_view drive_prefix(unsigned char key) {
     default: return {};
   }
 }
-
-}  // namespace
 
 Step open_billing_store(Program& program) {
   program.store.close_all();

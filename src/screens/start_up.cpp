@@ -24,13 +24,6 @@ static_assert(title_lines[0].size() == 23 && title_lines[1].size() == 27 &&
               title_lines[2].size() == 28 && title_lines[3].size() == 31 &&
               title_lines[4].size() == 30);
 
-bool is_drive_letter(unsigned char key) {
-  switch (key) {
-    case 'a': case 'A': case 'b': case 'B': case 'c': case 'C': return true;
-    default: return false;
-  }
-}
-
 // The shadow first, then the box one row up and one column right over it, so
 // only its left column and bottom row stay black.
 void draw_title_box(TextScreen& screen) {
@@ -52,7 +45,7 @@ void draw_title_box(TextScreen& screen) {
 Step start_up(Program& program) {
   program.screen.clear_window();
   program.drive_key = read_drive_file(program.file_system);
-  if (is_drive_letter(program.drive_key)) return {StepKind::open_billing_store};
+  if (!drive_prefix(program.drive_key).empty()) return {StepKind::open_billing_store};
   return {StepKind::ask_data_drive};
 }
 

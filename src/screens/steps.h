@@ -16,6 +16,9 @@ Step quit_program(Program& program);
 Step open_billing_store(Program& program);
 Step show_main_menu(Program& program);
 Step main_menu_wait(Program& program);
+// The drive prefix ("A:", "B:" or "C:") of a drive key, or empty for a key
+// that names no drive.
+std::string_view drive_prefix(unsigned char key);
 
 // A new billing file: the header line and the account number (new_billing_file.cpp).
 Step enter_new_billing_file(Program& program);
