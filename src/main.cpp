@@ -2,7 +2,6 @@
 // the one place where every end of the program is handled.
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "console/chain_program.h"
