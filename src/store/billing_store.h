@@ -56,7 +56,6 @@ class BillingStore {
   // 34 above 32767.
   int count_billing_files();
   void load_billing_file(BillingFile& file, double k);
-  void encode_billing_file(const BillingFile& file);
   // Writes the file as record count + 1 (RunTimeError 11 before any write
   // when the store is full), closes the store and clears the file.
   void append_billing_file(BillingFile& file, int billing_file_count);
@@ -67,6 +66,8 @@ class BillingStore {
   void delete_billing_file(TextScreen& screen, BillingFile& file, double k);
 
  private:
+  // Copies the working copy into the record fields.
+  void encode_billing_file(const BillingFile& file);
   void write_record(double k);
 
   RecordFiles& files_;
