@@ -87,6 +87,17 @@ void show_header(Program& program) {
   program.screen.line_end();
 }
 
+// Row 24 blanked in the screen colour, with the pen left in the bar colour
+// for the bar that is printed over it.
+void blank_bar_row(Program& program) {
+  TextScreen& screen = program.screen;
+  screen.set_color(screen_blue);
+  screen.move_cursor(24, 1);
+  screen.print_spaces(bar_blanks);
+  screen.line_end();
+  screen.set_color(bar_red);
+}
+
 }  // namespace
 
 Step view_billing_file(Program& program) {
@@ -137,11 +148,7 @@ Step show_action_bar(Program& program) {
   recompute_balances(program);
   program.delete_pending = 0;
   while (true) {
-    screen.set_color(screen_blue);
-    screen.move_cursor(24, 1);
-    screen.print_spaces(bar_blanks);
-    screen.line_end();
-    screen.set_color(bar_red);
+    blank_bar_row(program);
     print_line_at(program, 24, 1, action_bar);
     screen.set_color(screen_blue);
     switch (screen.read_key()) {
@@ -190,11 +197,7 @@ Step confirm_delete(Program& program) {
 
 Step edit_prompt(Program& program) {
   TextScreen& screen = program.screen;
-  screen.set_color(screen_blue);
-  screen.move_cursor(24, 1);
-  screen.print_spaces(bar_blanks);
-  screen.line_end();
-  screen.set_color(bar_red);
+  blank_bar_row(program);
   print_at(program, 24, 1, edit_choices);
   const std::string choice = program.entry.input_text();
   screen.set_color(screen_blue);
