@@ -5,7 +5,8 @@
 // the logical cursor, the current attribute and the print rules. Every screen
 // decision is made here; a Console only shows the result and delivers keys.
 // Rows and columns are 1-based screen positions unless a call says otherwise.
-// Out-of-range arguments raise RunTimeError 20 and change nothing.
+// Out-of-range arguments raise RunTimeError 20 and change nothing, except
+// that set_color takes a valid border before it checks the colours.
 #pragma once
 
 #include <array>
