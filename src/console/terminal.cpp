@@ -417,13 +417,14 @@ void Terminal::State::write_out() {
   out.clear();
 }
 
+// A terminal that does not tell its size (the query fails or gives 0) is
+// taken to fit.
 void Terminal::State::measure() {
   struct winsize size {};
   if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 && ioctl(in_fd, TIOCGWINSZ, &size) != 0) {
     fits = true;
     return;
   }
-  // A terminal that does not tell its size is taken to fit.
   fits = size.ws_row == 0 || size.ws_col == 0 ||
          (size.ws_row >= screen_rows && size.ws_col >= screen_columns);
 }
