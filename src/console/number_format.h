@@ -29,7 +29,7 @@ struct DecimalDigits {
   std::array<std::uint8_t, 14> digits{};  // d1..d14, each 0-9; d1 is never 0
 };
 
-// The digits as the program has always computed them: a 64-bit fixed-point
+// The digits every number text is made from: a 64-bit fixed-point
 // working form whose dropped remainders can leave the fourteenth digit one
 // low (1234.56005859375 gives 1234.5600585937).
 DecimalDigits decimal_digits(double value);
