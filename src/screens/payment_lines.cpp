@@ -66,11 +66,12 @@ void print_label(Program& program, int k) {
 // One text of the line, typed at `column`, asked again until it fits.
 // Returns nothing for the refused text that the caller has to ask again.
 std::optional<std::string> take_text(Program& program, int row, int column, int limit) {
+  program.redo_flag = false;
   program.screen.move_cursor(row, column);
   std::string text = program.entry.input_text();
-  if (static_cast<int>(text.size()) <= limit) return text;
-  show_out_of_range_bar(program);
-  return std::nullopt;
+  if (static_cast<int>(text.size()) > limit) show_out_of_range_bar(program);
+  if (program.redo_flag) return std::nullopt;
+  return text;
 }
 
 // One amount of the line: typed at `typed_column`, shown with the amount mask
@@ -78,15 +79,16 @@ std::optional<std::string> take_text(Program& program, int row, int column, int 
 // cannot hold it or it leaves the range.
 float take_amount(Program& program, int row, int typed_column, int shown_column, int blanks) {
   while (true) {
+    program.redo_flag = false;
     program.screen.move_cursor(row, typed_column);
-    const std::optional<float> amount = typed_amount(program.entry.input_number());
-    if (amount && amount_in_range(*amount)) {
+    std::optional<float> amount = typed_amount(program.entry.input_number());
+    if (!amount || !amount_in_range(*amount)) show_out_of_range_bar(program);
+    if (!program.redo_flag && amount) {
       program.screen.move_cursor(row, shown_column);
       print_using(program.screen, amount_mask, *amount);
       program.screen.line_end();
       return *amount;
     }
-    show_out_of_range_bar(program);
     print_blanks_at(program, row, shown_column, blanks);
   }
 }
@@ -177,6 +179,7 @@ void show_out_of_range_bar(Program& program) {
   screen.set_color(bar_red);
   print_line_at(program, 24, 1, out_of_range_bar);
   screen.set_color(screen_blue);
+  program.redo_flag = true;
   screen.read_key();
   print_blanks_at(program, 24, 1, 77);
 }

@@ -26,6 +26,7 @@ struct Program {
   int edit_mode = 0;            // 0 while a new billing file is typed, 1 while one is edited
   int delete_pending = 0;       // set by the delete key; selects the DELETING banner
   float shown_file_number = 0;  // the billing file on the screen, as typed
+  bool redo_flag = false;       // set by the out-of-range bar: ask the field again
 
   BillingFile working;          // the one working copy
   std::array<float, 10> balances{};  // balance 0 is the total charges

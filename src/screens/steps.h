@@ -27,8 +27,6 @@ Step enter_new_billing_file(Program& program);
 void draw_payment_table(Program& program);
 Step enter_payment_line(Program& program, int k);
 void recompute_balances(Program& program);
-// The bar on row 24 that refuses a typed value, taken away after a key press;
-// the caller then asks for the value again.
 void show_out_of_range_bar(Program& program);
 // balance k = balance k-1 - (insurance k + own payment k), in double
 // precision, stored in single.
