@@ -10,10 +10,15 @@ namespace claimpad {
 
 namespace {
 
+// The six part files of the store: file number i + 1 is part_files[i].
+struct PartFile {
+  const char* name;
+  int record_length;
+};
 constexpr int part_count = 6;
-constexpr int record_lengths[part_count] = {93, 78, 78, 52, 72, 15};
-constexpr const char* part_names[part_count] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
-                                                "PART44.CLM", "PART55.CLM", "PART66.CLM"};
+constexpr PartFile part_files[part_count] = {{"PART11.CLM", 93}, {"PART22.CLM", 78},
+                                             {"PART33.CLM", 78}, {"PART44.CLM", 52},
+                                             {"PART55.CLM", 72}, {"PART66.CLM", 15}};
 
 // Both banners are 79 characters, the words from column 22.
 constexpr std::string_view saving_banner =
@@ -69,8 +74,8 @@ void clear_billing_file(BillingFile& file) {
 void BillingStore::open(std::string_view drive_prefix) {
   for (int i = 0; i < part_count; ++i) {
     std::string name(drive_prefix);
-    name += part_names[i];
-    files_.open_random(i + 1, name, record_lengths[i], 1);
+    name += part_files[i].name;
+    files_.open_random(i + 1, name, part_files[i].record_length, 1);
   }
   auto& f = fields_;
   files_.declare_fields(1, {{9, &f[date_field]},

@@ -30,7 +30,7 @@ void RecordFiles::open_random(int file_number, std::string_view name, int record
   // Every file of this program is opened for exclusive use whatever the
   // code says: nothing else may share the billing store.
   auto free_entry = std::find_if(table_.begin(), table_.end(),
-                                 [](const OpenFile& file) { return file.file_number == 0; });
+                                 [](const RecordFile& file) { return file.file_number == 0; });
   if (free_entry == table_.end()) raise_error(10, ErrorSite::open_random);
   if (is_open(file_number)) raise_error(9, ErrorSite::open_random);
   // Number 0 means "every file" to close_file, and a record needs a byte.
@@ -48,7 +48,7 @@ void RecordFiles::open_random(int file_number, std::string_view name, int record
 }
 
 void RecordFiles::declare_fields(int file_number, std::initializer_list<FieldBinding> fields) {
-  OpenFile& file = open_file(file_number, ErrorSite::declare_fields);
+  RecordFile& file = open_file(file_number, ErrorSite::declare_fields);
   int offset = 0;
   for (const FieldBinding& field : fields) {
     if (field.width < 0 || offset + field.width > file.record_length) {
@@ -69,7 +69,7 @@ void RecordFiles::declare_fields(int file_number, std::initializer_list<FieldBin
 }
 
 void RecordFiles::get_record(int file_number, double record_number) {
-  OpenFile& file = open_file(file_number, ErrorSite::get_record);
+  RecordFile& file = open_file(file_number, ErrorSite::get_record);
   const long long offset = record_offset(file, record_number, ErrorSite::get_record);
   std::fill(file.buffer.begin(), file.buffer.end(), '\0');
   // Past the end of the file the buffer stays NUL: a short read is no error.
@@ -85,7 +85,7 @@ void RecordFiles::get_record(int file_number, double record_number) {
 }
 
 void RecordFiles::put_record(int file_number, double record_number) {
-  OpenFile& file = open_file(file_number, ErrorSite::put_record);
+  RecordFile& file = open_file(file_number, ErrorSite::put_record);
   const long long offset = record_offset(file, record_number, ErrorSite::put_record);
   std::fill(file.buffer.begin(), file.buffer.end(), ' ');
   for (const Binding& b : file.layout) {
@@ -100,42 +100,42 @@ void RecordFiles::put_record(int file_number, double record_number) {
 }
 
 double RecordFiles::file_length(int file_number) {
-  OpenFile& file = open_file(file_number, ErrorSite::file_length);
+  RecordFile& file = open_file(file_number, ErrorSite::file_length);
   const long long length = files_.length(file.handle);
   if (length < 0) raise_error(21, ErrorSite::file_length);
   return static_cast<double>(length);
 }
 
 void RecordFiles::sync_file(int file_number) {
-  OpenFile& file = open_file(file_number, ErrorSite::sync_file);
+  RecordFile& file = open_file(file_number, ErrorSite::sync_file);
   if (!files_.sync(file.handle)) raise_error(21, ErrorSite::sync_file);
 }
 
 void RecordFiles::close_file(int file_number) {
-  for (OpenFile& file : table_) {
+  for (RecordFile& file : table_) {
     if (file.file_number == 0) continue;
     if (file_number != 0 && file.file_number != file_number) continue;
     files_.close(file.handle);
-    file = OpenFile{};
+    file = RecordFile{};
   }
 }
 
 bool RecordFiles::is_open(int file_number) const {
   if (file_number == 0) return false;
   return std::any_of(table_.begin(), table_.end(),
-                     [&](const OpenFile& file) { return file.file_number == file_number; });
+                     [&](const RecordFile& file) { return file.file_number == file_number; });
 }
 
-RecordFiles::OpenFile& RecordFiles::open_file(int file_number, ErrorSite site) {
+RecordFiles::RecordFile& RecordFiles::open_file(int file_number, ErrorSite site) {
   if (file_number != 0) {
-    for (OpenFile& file : table_) {
+    for (RecordFile& file : table_) {
       if (file.file_number == file_number) return file;
     }
   }
   raise_error(22, site);
 }
 
-long long RecordFiles::record_offset(const OpenFile& file, double record_number,
+long long RecordFiles::record_offset(const RecordFile& file, double record_number,
                                      ErrorSite site) const {
   const double rounded = round_half_even(record_number);
   // Beyond the 32-bit range (or not a number at all) the conversion to an

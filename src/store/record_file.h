@@ -53,20 +53,23 @@ class RecordFiles {
     int offset;
     int width;
   };
-  struct OpenFile {
+  // The bindings of one file's fields, in record order.
+  using FieldLayout = std::vector<Binding>;
+  // One entry of the file table: an open file of fixed-length records.
+  struct RecordFile {
     int file_number = 0;  // 0: the entry is free
     int handle = -1;
     int record_length = 0;
     long long position = 0;
-    std::vector<Binding> layout;
+    FieldLayout layout;
     std::string buffer;
   };
-  OpenFile& open_file(int file_number, ErrorSite site);
-  long long record_offset(const OpenFile& file, double record_number, ErrorSite site) const;
+  RecordFile& open_file(int file_number, ErrorSite site);
+  long long record_offset(const RecordFile& file, double record_number, ErrorSite site) const;
 
   FileSystem& files_;
   const DataDrives& drives_;
-  std::array<OpenFile, table_size> table_{};
+  std::array<RecordFile, table_size> table_{};
 };
 
 // The whole number that a record number or a count stands for: the nearest,
