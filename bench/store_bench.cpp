@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 #include "store/billing_store.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "claimpad/flow.h"
+#include "claimpad/program.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
-#include "console/run_time_error.h"
 #include "console/text_screen.h"
-#include "screens/flow.h"
-#include "screens/program.h"
+#include "core/failure.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ class FrameCatcher final : public Console {
 void draw_title_box(TextScreen& screen) {
   const DataDrives drives;
   Program program(screen, posix_file_system(), drives);
-  try {
-    run_step(program, {StepKind::ask_data_drive});
-  } catch (const ProgramEnd&) {
-  }
+  run_step(program, {StepKind::ask_data_drive});
 }
 
 std::size_t least_for_whole_frame(const Frame& frame) {

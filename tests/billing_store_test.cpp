@@ -1,6 +1,6 @@
 // The billing store: the six part-file layouts byte for byte, counting,
 // loading from short or damaged part files, and the three write paths with
-// their banners, their order, their durability and a full disk.
+// their order, their durability and a full disk.
 
 #include "store/billing_store.h"
 
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 #include <algorithm>
@@ -20,13 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "console/run_time_error.h"
-#include "console/text_screen.h"
+#include "core/failure.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
 #include "support/failures.h"
 #include "support/faulty_file_system.h"
-#include "support/scripted_console.h"
 #include "support/temporary_folder.h"
 
 // Every fsync the store really makes, by the path of what was synced. This
@@ -52,9 +51,7 @@ namespace claimpad {
 namespace {
 
 using namespace std::string_literals;
-using testing::attribute_run;
 using testing::failure_of;
-using testing::text_at;
 
 const char* const part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
                                   "PART44.CLM", "PART55.CLM", "PART66.CLM"};
@@ -156,8 +153,6 @@ class BillingStoreTest : public ::testing::Test {
   DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
   RecordFiles files{file_system, drives};
   BillingStore store{files};
-  testing::ScriptedConsole console;
-  TextScreen screen{console};
 };
 
 void expect_clear(const BillingFile& file) {
@@ -342,7 +337,7 @@ TEST_F(BillingStoreTest, AppendToAFullStoreIs11BeforeAnyWrite) {
   EXPECT_EQ(open_and_count(), max_billing_files);
 }
 
-TEST_F(BillingStoreTest, RewriteShowsSavingWritesRecordKAndClears) {
+TEST_F(BillingStoreTest, RewriteWritesRecordKAndClears) {
   BillingFile first = sample_file(), second = sample_file(), third = sample_file();
   first.patient = "ONE";
   second.patient = "TWO";
@@ -357,16 +352,8 @@ TEST_F(BillingStoreTest, RewriteShowsSavingWritesRecordKAndClears) {
   store.load_billing_file(file, 2);
   file.line(9).check_number = "9";
   file.account_number = "CHANGED";
-  screen.set_color(0, 4);
   file_system.log.clear();
-  store.rewrite_billing_file(screen, file, 2, false);
-
-  EXPECT_EQ(text_at(screen, 24, 1, 80),
-            std::string(21, ' ') + "SAVING .........." + std::string(41 + 1, ' '));
-  EXPECT_TRUE(attribute_run(screen, 24, 1, 79, attribute_of(15, 12)));
-  EXPECT_EQ(screen.cursor_row(), 25);
-  EXPECT_EQ(screen.cursor_column(), 1);
-  EXPECT_EQ(screen.attribute(), attribute_of(15, 9));
+  store.rewrite_billing_file(file, 2);
 
   EXPECT_EQ(record(1, 1), before1);
   EXPECT_EQ(record(1, 3), before3);
@@ -387,12 +374,7 @@ TEST_F(BillingStoreTest, DeletingFileTwoOfThreeLeavesBlanksAndZeros) {
   store.open("C:");
   BillingFile file;
   store.load_billing_file(file, 2);
-  store.delete_billing_file(screen, file, 2);
-
-  EXPECT_EQ(text_at(screen, 24, 1, 79),
-            std::string(21, ' ') + "DELETING .........." + std::string(39, ' '));
-  EXPECT_TRUE(attribute_run(screen, 24, 1, 79, attribute_of(15, 12)));
-  EXPECT_EQ(screen.attribute(), attribute_of(15, 9));
+  store.delete_billing_file(file, 2);
   const auto cleared = cleared_records();
   const auto sample = sample_records();
   for (int part = 1; part <= 6; ++part) {
@@ -404,16 +386,6 @@ TEST_F(BillingStoreTest, DeletingFileTwoOfThreeLeavesBlanksAndZeros) {
   EXPECT_TRUE(store_closed());
   expect_clear(file);
   EXPECT_EQ(open_and_count(), 3);
-}
-
-TEST_F(BillingStoreTest, RewriteUnderADeleteKeepsTheWorkingCopy) {
-  append(sample_file());
-  store.open("C:");
-  BillingFile file = sample_file();
-  store.rewrite_billing_file(screen, file, 1, true);
-  EXPECT_EQ(text_at(screen, 24, 22, 8), "DELETING");
-  EXPECT_EQ(file.patient, "SMITH");
-  EXPECT_EQ(bytes(1), sample_records()[0]);
 }
 
 TEST_F(BillingStoreTest, AFullDiskOnTheFourthPartFileLeavesTheFirstThreeWritten) {
@@ -451,6 +423,44 @@ TEST_F(BillingStoreTest, ASecondCopyOfTheProgramCannotOpenTheStore) {
   store.close_all();
   other_store.open("C:");
   EXPECT_TRUE(other_files.is_open(6));
+}
+
+// A failure keeps what the system said, so a lock held by another copy, a
+// full disk and a refused sync can be told apart.
+TEST_F(BillingStoreTest, AFailureKeepsTheSystemsCause) {
+  const auto cause_of = [](auto&& action) {
+    try {
+      action();
+    } catch (const RunTimeError& error) {
+      return error.cause;
+    }
+    return SystemCause{"none", "", 0};
+  };
+  append(sample_file());
+  store.open("C:");
+  RecordFiles other_files(posix_file_system(), drives);
+  BillingStore other_store(other_files);
+  const SystemCause locked = cause_of([&] { other_store.open("C:"); });
+  EXPECT_EQ(locked.call, "flock");
+  EXPECT_EQ(locked.path, (folder / "PART11.CLM").string());
+  EXPECT_EQ(locked.error, EWOULDBLOCK);
+  EXPECT_NE(describe_cause(locked).find("PART11.CLM: "), std::string::npos);
+
+  BillingFile file = sample_file();
+  file_system.room = 100;
+  const SystemCause full = cause_of([&] { store.append_billing_file(file, 1); });
+  EXPECT_EQ(full.call, "write");
+  EXPECT_EQ(full.path, (folder / "PART22.CLM").string());
+  EXPECT_EQ(full.error, ENOSPC);
+  files.close_file(0);
+  file_system.room = -1;
+
+  store.open("C:");
+  file_system.failing_sync = "PART33.CLM";
+  const SystemCause unsynced = cause_of([&] { store.rewrite_billing_file(file, 1); });
+  EXPECT_EQ(unsynced.call, "fsync");
+  EXPECT_EQ(unsynced.path, (folder / "PART33.CLM").string());
+  EXPECT_EQ(unsynced.error, EIO);
 }
 
 TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
@@ -520,8 +530,8 @@ TEST_F(BillingStoreTest, ASyncThatFailsEndsTheWritePathWith21) {
     file_system.failing_sync = c.failing_part;
     const auto write = [&] {
       if (c.path == "append"s) store.append_billing_file(file, count);
-      if (c.path == "rewrite"s) store.rewrite_billing_file(screen, file, 1, false);
-      if (c.path == "delete"s) store.delete_billing_file(screen, file, 1);
+      if (c.path == "rewrite"s) store.rewrite_billing_file(file, 1);
+      if (c.path == "delete"s) store.delete_billing_file(file, 1);
     };
     EXPECT_EQ(failure_of(write, ErrorSite::sync_file), 21) << c.path << " " << c.failing_part;
     file_system.failing_sync.clear();
@@ -597,7 +607,7 @@ TEST_F(BillingStoreTest, ASecondProcessFailsCleanlyAndTheFirstKeepsTheStore) {
   BillingFile file;
   store.load_billing_file(file, 1);
   file.patient = "FIRST";
-  store.rewrite_billing_file(screen, file, 1, false);
+  store.rewrite_billing_file(file, 1);
   EXPECT_EQ(record(1, 1).substr(9, 10), pad("FIRST", 10));
   EXPECT_EQ(second_copy(), 0);  // once the first copy has let go
   EXPECT_EQ(open_and_count(), 2);

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "console/run_time_error.h"
 #include "console/text_screen.h"
+#include "core/failure.h"
 #include "support/scripted_console.h"
 #include "support/temporary_folder.h"
 
@@ -81,11 +81,9 @@ class ChainProgramTest : public ::testing::Test {
   ChainOutcome chain(const std::string& name) {
     ChainOutcome outcome;
     try {
-      chain_program(name, [&outcome] { ++outcome.closes; });
+      outcome.handed_off = chain_program(name, [&outcome] { ++outcome.closes; });
     } catch (const RunTimeError& error) {
       outcome.failed = error;
-    } catch (const ChainHandOff& hand_off) {
-      outcome.handed_off = hand_off;
     }
     return outcome;
   }
@@ -213,10 +211,10 @@ int chain_in_child_with_room(const std::string& name, rlim_t room) {
     const int open_before = open_descriptors();
     try {
       chain_program(name, [&closes] { ++closes; });
+      ::_exit(91);
     } catch (const RunTimeError& error) {
       ::_exit(closes == 1 && open_descriptors() == open_before ? error.number : 90);
     } catch (...) {
-      ::_exit(91);
     }
     ::_exit(92);
   }
@@ -318,12 +316,9 @@ int hand_off_in_child(const std::string& name, const std::string& stdin_file = {
       screen.set_window(3, 4, 20, 70);
       screen.move_cursor(5, 6);  // screen row 7, column 9
       screen.set_color(14, 1);
-      try {
-        chain_program(name, [] {});
-      } catch (const ChainHandOff& hand_off) {
-        start_handed_off_program(hand_off, screen);
-        ::_exit(97);  // the start failed
-      }
+      const ChainHandOff hand_off = chain_program(name, [] {});
+      start_handed_off_program(hand_off, screen);
+      ::_exit(97);  // the start failed
     } catch (...) {
     }
     ::_exit(98);

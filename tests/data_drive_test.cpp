@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 #include "store/file_system.h"
 #include "store/record_file.h"
 #include "support/failures.h"

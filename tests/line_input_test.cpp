@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_time_error.h"
 #include "console/text_screen.h"
+#include "core/failure.h"
 #include "support/scripted_console.h"
 
 // Counts every allocation, so a test can show that typing allocates nothing.

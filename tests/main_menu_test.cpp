@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "claimpad/steps.h"
 #include "console/chain_program.h"
-#include "screens/steps.h"
+#include "console/error_report.h"
 #include "support/flow_fixture.h"
 
 namespace claimpad::testing {
@@ -162,7 +163,6 @@ TEST_F(MainMenuTest, QuitKeysCloseTheFilesAndLeaveABlueScreen) {
   choose_drive('C');
   for (unsigned char key : keys) {
     screen.set_break_check(1);
-    program->edit_mode = 1;
     console.press(key);
     const RunResult result = run();
     ASSERT_EQ(result.exit_code, 0) << int{key} << dump();
@@ -172,7 +172,6 @@ TEST_F(MainMenuTest, QuitKeysCloseTheFilesAndLeaveABlueScreen) {
     }
     EXPECT_EQ(open_part_files(), 0) << int{key};
     EXPECT_FALSE(screen.break_check()) << int{key};
-    EXPECT_EQ(program->edit_mode, 0) << "the menu was shown before the key";
     EXPECT_EQ(file_bytes("DRIVE.DAT"), "C");
   }
 }
@@ -243,27 +242,8 @@ TEST_F(MainMenuTest, OpeningTheStoreWithNoDriveKeyGoesBackToThePrompt) {
   run_step(*program, {StepKind::open_billing_store});
   ASSERT_EQ(open_part_files(), 6);
   program->drive_key = 'x';
-  program->delete_pending = 1;
   EXPECT_EQ(run_step(*program, {StepKind::open_billing_store}), Step{StepKind::ask_data_drive});
   EXPECT_EQ(open_part_files(), 0);
-  EXPECT_EQ(program->delete_pending, 0);
-}
-
-TEST_F(MainMenuTest, MenuClearsTheEditAndDeleteFlags) {
-  choose_drive('C');
-  program->edit_mode = 1;
-  program->delete_pending = 1;
-  const RunResult result = run();
-  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
-  EXPECT_EQ(program->edit_mode, 0);
-  EXPECT_EQ(program->delete_pending, 0);
-
-  // Coming back to the menu without opening the store also clears them.
-  program->edit_mode = 1;
-  program->delete_pending = 1;
-  EXPECT_EQ(run_step(*program, {StepKind::show_main_menu}), Step{StepKind::main_menu_wait});
-  EXPECT_EQ(program->edit_mode, 0);
-  EXPECT_EQ(program->delete_pending, 0);
 }
 
 TEST_F(MainMenuTest, ReportKeyWithoutTallyrunFails16WithTheStoreClosed) {
@@ -301,13 +281,9 @@ TEST_F(MainMenuTest, ReportKeyHandsOffToTallyrunWithTheScreenUnchanged) {
     ASSERT_TRUE(waiting_in(shown, StepKind::main_menu_wait));
     const std::vector<std::string> before = screen_cells();
     console.type(key);
-    try {
-      run(*shown.waiting_in);
-      ADD_FAILURE() << key << ": no hand-off" << dump();
-    } catch (const ChainHandOff& hand_off) {
-      EXPECT_EQ(hand_off.file_name, "TALLYRUN.CHN");
-      ::close(hand_off.program_fd);
-    }
+    const RunResult result = run(*shown.waiting_in);
+    ASSERT_TRUE(result.handed_off) << key << ": no hand-off" << dump();
+    EXPECT_EQ(result.handed_off->file_name, "TALLYRUN.CHN");
     EXPECT_EQ(open_part_files(), 0) << key;
     EXPECT_EQ(screen_cells(), before) << key;
     EXPECT_EQ(screen.cursor_row(), 25);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "store/billing_store.h"
 #include "support/flow_fixture.h"
 
@@ -47,7 +47,7 @@ class NewBillingFileTest : public FlowTest {
   void expect_waiting_in(const RunResult& result, Step step) {
     ASSERT_TRUE(result.waiting_in.has_value()) << dump();
     EXPECT_EQ(result.waiting_in->kind, step.kind) << dump();
-    EXPECT_EQ(result.waiting_in->argument, step.argument) << dump();
+    EXPECT_EQ(result.waiting_in->line, step.line) << dump();
   }
 
   // PART11.CLM of 32767 records; the other part files stay empty.
@@ -110,7 +110,7 @@ TEST_F(NewBillingFileTest, CompleteHeaderHandsOverToPaymentLineOne) {
       << dump();
   EXPECT_TRUE(attribute_run(screen, 24, 1, 80, blue)) << dump();
 
-  // The typed values are in the working copy, balance 0 is the total charges.
+  // The typed values are in the working copy.
   const BillingFile& working = program->working;
   EXPECT_EQ(working.date, "03/05/93");
   EXPECT_EQ(working.patient, "SMITH");
@@ -118,7 +118,6 @@ TEST_F(NewBillingFileTest, CompleteHeaderHandsOverToPaymentLineOne) {
   EXPECT_EQ(working.provider, "DR JONES");
   EXPECT_EQ(working.total_charges, 1234.5f);
   EXPECT_EQ(working.account_number, "ACC-123456789");
-  EXPECT_EQ(program->balances[0], 1234.5f);
   expect_cursor(7, 4);
 }
 

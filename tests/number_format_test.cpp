@@ -1,4 +1,6 @@
-#include "console/number_format.h"
+#include "core/number_format.h"
+
+#include "console/number_print.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "console/run_time_error.h"
 #include "console/text_screen.h"
+#include "core/failure.h"
 #include "support/scripted_console.h"
 
 namespace claimpad {

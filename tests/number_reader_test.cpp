@@ -1,4 +1,5 @@
 // The item scan and the number reader, as tables of typed texts.
+#include "core/number_reader.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "store/billing_store.h"
 #include "support/flow_fixture.h"
 
@@ -102,7 +102,7 @@ class PaymentLinesTest : public FlowTest {
     ASSERT_FALSE(result.failed.has_value()) << "error " << result.failed->number << dump();
     ASSERT_TRUE(result.waiting_in.has_value()) << dump();
     EXPECT_EQ(result.waiting_in->kind, step.kind) << dump();
-    EXPECT_EQ(result.waiting_in->argument, step.argument) << dump();
+    EXPECT_EQ(result.waiting_in->line, step.line) << dump();
   }
 
   void expect_cursor(int row, int column) {
@@ -111,7 +111,7 @@ class PaymentLinesTest : public FlowTest {
   }
 
   // A stored billing file to edit: header and nine lines in the working
-  // copy, the edit flag on.
+  // copy. Its lines are then typed again in edit mode.
   void prepare_edit() {
     program->store.open("C:");
     clear_billing_file(program->working);
@@ -123,9 +123,8 @@ class PaymentLinesTest : public FlowTest {
       line.insurance_payment = 10;
       line.own_payment = 5;
     }
-    recompute_balances(*program);
-    program->edit_mode = 1;
   }
+  Step edit_line(int k) { return enter_payment_line(*program, {StepKind::enter_payment_line, k, LineMode::edit}); }
 };
 
 TEST_F(PaymentLinesTest, EightLinesShowTheirRunningBalances) {
@@ -151,7 +150,6 @@ TEST_F(PaymentLinesTest, NinthLineAppendsTheBillingFileWithExactBytes) {
   // No further question: the store opens again and the menu counts 1.
   expect_waiting_in(result, {StepKind::main_menu_wait});
   EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
-  EXPECT_EQ(program->balances[9], -0.03125f);
 
   // The amounts' encoding, fixed by hand for two of them.
   ASSERT_EQ(stored(1000), std::string("\x00\x00\x00\x00\x00\x40\x8F\x40", 8));
@@ -186,13 +184,11 @@ TEST_F(PaymentLinesTest, EarlyEndStoresTheLaterLinesBlank) {
     line.own_payment = 88;
   }
   program->working.account_number = "OLD ACCOUNT";
-  program->balances.fill(12345);
 
   RunResult result = run_new_file(header_keys() + line_keys(nine_lines[0]) +
                                   line_keys(nine_lines[1]) + entry(""));
   expect_waiting_in(result, {StepKind::main_menu_wait});
   EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
-  EXPECT_EQ(program->balances[2], 600.0f);  // from the total charges, not the stale values
 
   const std::string blank_group = blanks(10) + zero_amount + zero_amount;
   const std::string line1 =
@@ -360,7 +356,7 @@ TEST_P(LineLayoutTest, RefusalBlanksCoverExactlyTheirCells) {
   const int r = 6 + k;
   const LineBlankCounts& n = blank_counts[k - 1];
   prepare_edit();
-  const Step step{StepKind::enter_payment_line, k};
+  const Step step{StepKind::enter_payment_line, k, LineMode::edit};
   print_at(*program, r, 1, std::string(80, 'X'));
 
   const std::string long_date = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // columns 4-39
@@ -397,15 +393,15 @@ INSTANTIATE_TEST_SUITE_P(AllLines, LineLayoutTest, ::testing::Range(1, 10));
 
 TEST_F(PaymentLinesTest, EditedLineUsesTheBalanceBeforeItAndGoesBackToTheDisplay) {
   prepare_edit();
-  // Balance 3 as the display left it; the edit takes it as it is.
-  program->balances[3] = 999999.9375f;
+  // Lines 1 to 3 pay 15 each and leave balance 3 at 999999.9375.
+  program->working.total_charges = 1000044.9375f;
   console.type(entry("07/04/93") + entry("555") + entry("999999.96") + entry("0.03125"));
 
-  Step next = enter_payment_line(*program, 4);
+  Step next = edit_line(4);
   EXPECT_EQ(next, (Step{StepKind::show_billing_file}));
   EXPECT_EQ(row(10).substr(0, 66),
             "4. 07/04/93       555         999,999.949.      0.0325       -0.03") << dump();
-  EXPECT_EQ(program->balances[4], -0.03125f);
+  EXPECT_EQ(running_balances(program->working)[4], -0.03125f);
   const PaymentLine& line = program->working.line(4);
   EXPECT_EQ(line.date, "07/04/93");
   EXPECT_EQ(line.check_number, "555");
@@ -417,7 +413,7 @@ TEST_F(PaymentLinesTest, EditedLineUsesTheBalanceBeforeItAndGoesBackToTheDisplay
 TEST_F(PaymentLinesTest, EditedLineNineAlsoGoesBackToTheDisplay) {
   prepare_edit();
   console.type(entry("07/04/93") + entry("") + entry("") + entry(""));
-  EXPECT_EQ(enter_payment_line(*program, 9), (Step{StepKind::show_billing_file}));
+  EXPECT_EQ(edit_line(9), (Step{StepKind::show_billing_file}));
   EXPECT_EQ(file_bytes("C/PART11.CLM"), "");  // nothing written in edit mode
 }
 
@@ -426,7 +422,7 @@ TEST_F(PaymentLinesTest, EmptyDateInEditModeZeroesPaymentsKeepsCheckAndGoesToAct
   print_at(*program, 10, 1, std::string(80, 'X'));
   console.type(entry(""));
 
-  Step next = enter_payment_line(*program, 4);
+  Step next = edit_line(4);
   EXPECT_EQ(next, (Step{StepKind::show_action_bar}));
   EXPECT_EQ(row(10), "4." + blanks(74) + "XXXX") << dump();
   const PaymentLine& line = program->working.line(4);
@@ -437,19 +433,17 @@ TEST_F(PaymentLinesTest, EmptyDateInEditModeZeroesPaymentsKeepsCheckAndGoesToAct
   EXPECT_EQ(file_bytes("C/PART11.CLM"), "");
 }
 
-TEST_F(PaymentLinesTest, RecomputeBalancesRunsFromTheTotalCharges) {
+TEST_F(PaymentLinesTest, RunningBalancesRunFromTheTotalCharges) {
   clear_billing_file(program->working);
   program->working.total_charges = 1000;
   for (int k = 1; k <= 9; ++k) {
     program->working.line(k).insurance_payment = nine_lines[k - 1].insurance_value;
     program->working.line(k).own_payment = nine_lines[k - 1].own_value;
   }
-  program->balances.fill(-1);
-  recompute_balances(*program);
+  const RunningBalances balances = running_balances(program->working);
   const float expected[10] = {1000,        800,  600, 450, 475, 475, 474.97f, 0,
                               999999.9375f, -0.03125f};
-  for (int k = 0; k <= 9; ++k) EXPECT_EQ(program->balances[k], expected[k]) << "balance " << k;
-  EXPECT_EQ(row(1), blanks(80));  // nothing printed
+  for (int k = 0; k <= 9; ++k) EXPECT_EQ(balances[k], expected[k]) << "balance " << k;
 }
 
 TEST(NextBalanceTest, SumsAndSubtractsInDoublePrecision) {

@@ -16,7 +16,7 @@
 #include <limits>
 #include <string>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
 #include "support/failures.h"

@@ -1,14 +1,16 @@
-#include "console/run_time_error.h"
+#include "console/error_report.h"
+#include "core/failure.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <optional>
 
-#include "console/single_precision.h"
 #include "console/text_screen.h"
+#include "core/single_precision.h"
 #include "support/scripted_console.h"
 
 namespace claimpad {
@@ -38,6 +40,13 @@ TEST_F(ErrorReportTest, ReportIsPrintedAtTheCursorInGreyOnBlack) {
   EXPECT_EQ(screen.cell(5, 10 + static_cast<int>(expected.size())).attribute, 0x1F);
   EXPECT_EQ(screen.cursor_row(), 5);
   EXPECT_EQ(screen.cursor_column(), 10 + static_cast<int>(expected.size()));
+}
+
+TEST(SystemCauseTest, NamesTheCallThePathAndTheSystemsMessage) {
+  EXPECT_EQ(describe_cause({"open", "C/PART11.CLM", ENOENT}),
+            "open C/PART11.CLM: No such file or directory");
+  EXPECT_EQ(describe_cause({"read", "", EIO}), "read: Input/output error");
+  EXPECT_EQ(describe_cause({}), "") << "a failure the system had no part in";
 }
 
 TEST_F(ErrorReportTest, ReportFromRow24Column55WrapsToRow25) {

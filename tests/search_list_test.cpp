@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "store/record_file.h"
 #include "support/flow_fixture.h"
 

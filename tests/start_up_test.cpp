@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "support/flow_fixture.h"
 
 namespace claimpad::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 #include "support/failures.h"
 #include "support/scripted_console.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "store/billing_store.h"
 #include "store/record_file.h"
 #include "support/flow_fixture.h"
@@ -142,8 +142,94 @@ TEST_F(ViewBillingFileTest, OtherKeysAtTheActionBarDrawItAgain) {
   RunResult result = run();
   ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
   EXPECT_EQ(text(24, 16, 8), "D/DELETE");
-  EXPECT_EQ(program->delete_pending, 0);
-  EXPECT_EQ(program->edit_mode, 1);
+}
+
+// The file system of the program, which notes row 24 of the screen at the
+// first write of each save: the banner that stands while the store is
+// written.
+class BannerWatch final : public FileSystem {
+ public:
+  explicit BannerWatch(const TextScreen& screen) : screen_(screen) {}
+  std::vector<std::string> rows_at_first_write;  // one per save
+  std::vector<bool> in_bar_colour;
+
+  int open_exclusive(const std::string& path) override {
+    writing_ = false;
+    return real_.open_exclusive(path);
+  }
+  int open_shared(const std::string& path) override { return real_.open_shared(path); }
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+    return real_.read_at(handle, buffer, count, offset);
+  }
+  long long write_at(int handle, const void* buffer, std::size_t count,
+                     std::uint64_t offset) override {
+    if (!writing_) {
+      writing_ = true;
+      rows_at_first_write.push_back(row_text(screen_, 24));
+      in_bar_colour.push_back(attribute_run(screen_, 24, 1, 79, bar));
+    }
+    return real_.write_at(handle, buffer, count, offset);
+  }
+  long long length(int handle) override { return real_.length(handle); }
+  bool sync(int handle) override { return real_.sync(handle); }
+  void close(int handle) override { real_.close(handle); }
+  FileFailure last_failure() const override { return real_.last_failure(); }
+
+ private:
+  const TextScreen& screen_;
+  FileSystem& real_ = posix_file_system();
+  bool writing_ = false;
+};
+
+// What the keys that leave the action bar do: M saves under the SAVING
+// banner, D and then Y deletes under the DELETING banner, and D then N or
+// Esc goes back to the menu without writing anything.
+TEST_F(ViewBillingFileTest, LeavingTheActionBarSavesDeletesOrWritesNothing) {
+  const std::string saving = padded("                     SAVING ..........", 80);
+  const std::string deleting = padded("                     DELETING ..........", 80);
+  struct Case {
+    std::string keys;  // at the action bar, after line 1 was typed again
+    const char* banner;  // nullptr: nothing is written
+    bool deleted;
+  };
+  const std::string esc(1, static_cast<char>(key_esc));
+  const Case cases[] = {
+      {"m", saving.c_str(), false},    {"M", saving.c_str(), false},
+      {esc, saving.c_str(), false},    {"dy", deleting.c_str(), true},
+      {"DY", deleting.c_str(), true},  {"dn", nullptr, false},
+      {"DN", nullptr, false},          {"d" + esc, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    program = std::make_unique<Program>(screen, posix_file_system(), drives);
+    std::filesystem::remove_all(folder / "C");
+    BillingFile file = sample_file("SMITH", 1000);
+    set_line(file, 1, "03/10/93", "101", 200, 0);
+    store_billing_files({sample_file("JONES", 500), file});
+    const std::vector<std::string> before = store_bytes();
+    BannerWatch watch(screen);
+    program = std::make_unique<Program>(screen, watch, drives);
+
+    console.type("V2\re1\r04/01/93\r999\r1\r2\r" + c.keys);
+    const RunResult result = run();
+    EXPECT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+    const std::vector<std::string> after = store_bytes();
+    if (c.banner == nullptr) {
+      EXPECT_TRUE(watch.rows_at_first_write.empty());
+      EXPECT_EQ(after, before);
+    } else if (watch.rows_at_first_write.size() != 1) {
+      ADD_FAILURE() << watch.rows_at_first_write.size() << " saves";
+    } else {
+      EXPECT_EQ(watch.rows_at_first_write[0], c.banner);
+      EXPECT_TRUE(watch.in_bar_colour[0]);
+      EXPECT_EQ(after[0].substr(0, 93), before[0].substr(0, 93)) << "file 1 untouched";
+      EXPECT_EQ(after[4].substr(72, 8), c.deleted ? "        " : "999     ");
+      EXPECT_EQ(after[0].substr(93 + 9, 10), c.deleted ? "          " : "SMITH     ");
+      EXPECT_EQ(program->working.patient, std::string(10, ' ')) << "the copy is cleared";
+    }
+    program.reset();  // before the watch it uses goes
+  }
+  program = std::make_unique<Program>(screen, posix_file_system(), drives);
 }
 
 // The answers that leave without writing, after a change that a write would
@@ -162,13 +248,11 @@ TEST_P(DeleteAnsweredNoTest, GoesToTheMenuAndWritesNothing) {
   ASSERT_TRUE(waiting_in(result, StepKind::confirm_delete)) << dump();
   EXPECT_EQ(row(24), padded("            ARE YOU SURE YOU WANT TO DELETE  Y/N", 80));
   EXPECT_TRUE(attribute_run(screen, 24, 1, 61, bar));
-  EXPECT_EQ(program->delete_pending, 1);
 
   console.press(GetParam());
   result = run({StepKind::confirm_delete});
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   EXPECT_EQ(store_bytes(), before);
-  EXPECT_EQ(program->delete_pending, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteAnsweredNoTest,
@@ -234,7 +318,6 @@ TEST_F(ViewBillingFileTest, ShowsEveryLineUpToTheLastOneWithContent) {
   expect_line(4, "", "", "      0.00", "      0.00", "    900.00");
   expect_line(5, "03/14/93", "105", "      0.00", "     50.00", "    850.00");
   for (int k = 6; k <= 9; ++k) expect_number_only(k);
-  EXPECT_FLOAT_EQ(program->balances[5], 850);
 }
 
 // Each field alone makes a line hold something; lines after the last such
@@ -376,13 +459,13 @@ TEST_F(ViewBillingFileTest, EditPromptChoicesLeadToTheirScreens) {
   console.type("E");
   ASSERT_TRUE(waiting_in(run({StepKind::show_action_bar}), StepKind::edit_prompt));
   console.type(" 4 \r");
-  EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::enter_payment_line, 4}));
+  EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::enter_payment_line, 4, LineMode::edit}));
   console.type("P\r");
   EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::edit_personal_data}));
   console.type("p\r");
   EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::edit_personal_data}));
   console.type("9\r");
-  EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::enter_payment_line, 9}));
+  EXPECT_EQ(run_step(*program, {StepKind::edit_prompt}), (Step{StepKind::enter_payment_line, 9, LineMode::edit}));
 }
 
 // Numbers that name no billing file of a store of five.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/run_time_error.h"
 #include "console/text_screen.h"
+#include "core/failure.h"
 
 namespace claimpad {
 
@@ -159,7 +159,7 @@ std::array<unsigned char, chain_header_size> make_chain_header(
   return header;
 }
 
-void chain_program(std::string_view name, const std::function<void()>& close_files) {
+ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files) {
   close_files();
   if (name.size() > max_name_length) fail(20);
   const std::string file_name = chain_file_name(name);
@@ -168,7 +168,7 @@ void chain_program(std::string_view name, const std::function<void()>& close_fil
   // (17) instead of holding the program until someone writes to it. A plain
   // file reads the same either way.
   const int file = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) fail(16);
+  if (file < 0) raise_system_error(16, ErrorSite::chain_program, "open", file_name, errno);
 
   std::array<unsigned char, chain_header_size> header;
   if (read_fully(file, header.data(), header.size()) != static_cast<long long>(header.size())) {
@@ -191,7 +191,7 @@ void chain_program(std::string_view name, const std::function<void()>& close_fil
   }
   load_program(file, room, length, crc);
   ::close(file);
-  throw ChainHandOff{room, file_name};
+  return ChainHandOff{room, file_name};
 }
 
 void start_handed_off_program(const ChainHandOff& hand_off, const TextScreen& screen) {

@@ -30,19 +30,19 @@ std::array<unsigned char, chain_header_size> make_chain_header(std::span<const u
 // executable, or a script with its "#!" line.
 bool is_startable_program(std::span<const unsigned char> start);
 
-// Thrown by chain_program once the program is loaded: the program entry
-// brings the terminal up to date and starts it in this one's place.
+// A program loaded for the hand-off: the program entry brings the terminal
+// up to date and starts it in this one's place.
 struct ChainHandOff {
   int program_fd;         // an in-memory file holding the program
   std::string file_name;  // as looked for, such as "TALLYRUN.CHN"
 };
 
 // Closes every file (close_files), builds the file name (".CHN" appended when
-// the name has no "."; upper case), loads the program and throws
-// ChainHandOff. Failures: 20 (name over 60 characters), 16 (cannot open),
-// 17 (header or program not read in full), 26 (not made for this system),
-// 2 (no room for the program).
-[[noreturn]] void chain_program(std::string_view name, const std::function<void()>& close_files);
+// the name has no "."; upper case) and loads the program. Failures are
+// raised: 20 (name over 60 characters), 16 (cannot open), 17 (header or
+// program not read in full), 26 (not made for this system), 2 (no room for
+// the program).
+ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files);
 
 // Starts the handed-off program in this process's place. The screen state is
 // passed in the environment (CLAIMPAD_WINDOW, CLAIMPAD_CURSOR,

@@ -1,5 +1,10 @@
 // The display and keyboard that a TextScreen drives.
 //
+// The console library: the text screen model, the real terminal (frame
+// encoder, key decoder, code page 437), typed entries, number and failure
+// prints, and the hand-off to another program. It uses the core library
+// only; it knows nothing of the store or of any program's screens.
+//
 // The screen model decides everything; a Console only shows the model and
 // delivers keys. The real terminal is one Console, the scripted console of the
 // tests another.

@@ -1,6 +1,7 @@
 #include "console/line_input.h"
 
 #include "console/text_screen.h"
+#include "core/number_reader.h"
 
 namespace claimpad {
 

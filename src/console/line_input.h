@@ -55,7 +55,4 @@ struct ScannedItem {
 };
 ScannedItem scan_item(std::string_view line, std::size_t from);
 
-// The number reader: the value of an item, or false when it is no number.
-bool read_number(std::string_view item, double& value);
-
 }  // namespace claimpad

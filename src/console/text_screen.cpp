@@ -1,7 +1,8 @@
 #include "console/text_screen.h"
 
 #include "console/console.h"
-#include "console/run_time_error.h"
+#include "core/failure.h"
+#include "core/number_format.h"
 
 namespace claimpad {
 
@@ -18,17 +19,6 @@ unsigned char attribute_of(int foreground, int background) {
                        (static_cast<unsigned>(background % 8) << 4);
   if (foreground >= 16) attribute |= 0x80;
   return static_cast<unsigned char>(attribute);
-}
-
-std::string_view format_integer(std::int16_t value, std::array<char, 8>& buffer) {
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  std::size_t start = buffer.size();
-  do {
-    buffer[--start] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) buffer[--start] = '-';
-  return {buffer.data() + start, buffer.size() - start};
 }
 
 TextScreen::TextScreen(Console& console) : console_(console) {}

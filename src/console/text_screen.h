@@ -115,7 +115,4 @@ class TextScreen {
 // The attribute byte that set_color gives for a pair.
 unsigned char attribute_of(int foreground, int background);
 
-// The integer text: "-" for a negative value, then the digits.
-std::string_view format_integer(std::int16_t value, std::array<char, 8>& buffer);
-
 }  // namespace claimpad

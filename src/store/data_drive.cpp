@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
+#include "store/drive_key.h"
 #include "store/file_system.h"
 
 namespace claimpad {
@@ -14,17 +15,6 @@ namespace {
 constexpr const char* drive_variables[3] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_B",
                                             "CLAIMPAD_DRIVE_C"};
 constexpr const char* default_folders[3] = {"A", "B", "C"};
-
-// The drive index of a name's "A:", "B:" or "C:" prefix (either case), or -1.
-int drive_index(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return -1;
-  switch (name[0]) {
-    case 'A': case 'a': return 0;
-    case 'B': case 'b': return 1;
-    case 'C': case 'c': return 2;
-    default: return -1;
-  }
-}
 
 // Medical data is private: a default drive folder is made owner-only, and
 // its entry in the current folder durable like the files it will hold. A
@@ -58,33 +48,50 @@ DataDrives DataDrives::from_environment() {
 }
 
 std::string DataDrives::resolve(std::string_view name) const {
-  const int drive = drive_index(name);
-  if (drive < 0) return std::string(name);
+  const std::optional<int> drive = drive_of_name(name);
+  if (!drive) return std::string(name);
   std::string_view file = name.substr(2);
-  if (named_folders_[drive]) return join(*named_folders_[drive], file);
-  make_default_folder(default_folders[drive]);
-  return join(default_folders[drive], file);
+  const auto& named = named_folders_[static_cast<std::size_t>(*drive)];
+  if (named) return join(*named, file);
+  make_default_folder(default_folders[*drive]);
+  return join(default_folders[*drive], file);
 }
 
+namespace {
+
+[[noreturn]] void drive_file_failure(int number, ErrorSite site, const FileSystem& files) {
+  const FileFailure failure = files.last_failure();
+  raise_system_error(number, site, failure.call, drive_file_name, failure.error);
+}
+
+}  // namespace
+
 unsigned char read_drive_file(FileSystem& files) {
+  constexpr ErrorSite site = ErrorSite::read_drive_file;
   const int handle = files.open_exclusive(drive_file_name);
-  if (handle < 0) raise_error(21, ErrorSite::read_drive_file);
+  if (handle < 0) drive_file_failure(21, site, files);
   unsigned char key = 0;
   const long long got = files.read_at(handle, &key, 1, 0);
+  if (got < 0) {
+    const FileFailure failure = files.last_failure();
+    files.close(handle);
+    raise_system_error(21, site, failure.call, drive_file_name, failure.error);
+  }
   files.close(handle);
-  if (got < 0) raise_error(21, ErrorSite::read_drive_file);
   return got == 0 ? 0 : key;
 }
 
 void write_drive_file(FileSystem& files, unsigned char key) {
+  constexpr ErrorSite site = ErrorSite::write_drive_file;
   const int handle = files.open_exclusive(drive_file_name);
-  if (handle < 0) raise_error(21, ErrorSite::write_drive_file);
+  if (handle < 0) drive_file_failure(21, site, files);
   const long long put = files.write_at(handle, &key, 1, 0);
   const bool synced = put == 1 && files.sync(handle);
+  // What the system said before the close, which may say something else.
+  const FileFailure failure = files.last_failure();
   files.close(handle);
-  if (put < 0) raise_error(21, ErrorSite::write_drive_file);
-  if (put == 0) raise_error(12, ErrorSite::write_drive_file);
-  if (!synced) raise_error(21, ErrorSite::write_drive_file);
+  if (put == 1 && synced) return;
+  raise_system_error(put == 0 ? 12 : 21, site, failure.call, drive_file_name, failure.error);
 }
 
 }  // namespace claimpad

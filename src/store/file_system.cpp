@@ -26,13 +26,8 @@ class PosixFileSystem final : public FileSystem {
       // Made by someone else meanwhile, or a link to a missing file.
       if (fd < 0 && errno == EEXIST) fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
-    if (fd < 0) return -1;
-    // Only plain files hold records; a device or a pipe is refused like
-    // any other file the system will not give.
-    if (!is_regular(fd) || !lock_exclusive(fd)) {
-      ::close(fd);
-      return -1;
-    }
+    if (fd < 0) return failed("open");
+    if (!usable(fd, LOCK_EX)) return -1;
     if (created) {
       // Owner-only whatever the umask took away: medical data stays
       // private, and the owner can always open the file again. A file
@@ -41,12 +36,22 @@ class PosixFileSystem final : public FileSystem {
       ::fchmod(fd, 0600);
       // The new entry must outlive a crash like the records written later.
       if (!sync_folder(folder_of(path))) {
+        failed("fsync");
         ::close(fd);
         return -1;
       }
     }
     return fd;
   }
+
+  int open_shared(const std::string& path) override {
+    const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return failed("open");
+    if (!usable(fd, LOCK_SH)) return -1;
+    return fd;
+  }
+
+  FileFailure last_failure() const override { return failure_; }
 
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
     auto* bytes = static_cast<char*>(buffer);
@@ -55,7 +60,7 @@ class PosixFileSystem final : public FileSystem {
       ssize_t n = ::pread(handle, bytes + done, count - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return -1;
+        return failed("read");
       }
       if (n == 0) break;  // the end of the file
       done += static_cast<std::size_t>(n);
@@ -73,8 +78,11 @@ class PosixFileSystem final : public FileSystem {
         if (errno == EINTR) continue;
         // A full disk is a short write (what was stored so far); anything
         // else is a refused write.
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-        return -1;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+          failed("write");
+          break;
+        }
+        return failed("write");
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
@@ -84,11 +92,15 @@ class PosixFileSystem final : public FileSystem {
 
   long long length(int handle) override {
     struct stat status;
-    if (::fstat(handle, &status) != 0) return -1;
+    if (::fstat(handle, &status) != 0) return failed("fstat");
     return static_cast<long long>(status.st_size);
   }
 
-  bool sync(int handle) override { return ::fsync(handle) == 0; }
+  bool sync(int handle) override {
+    if (::fsync(handle) == 0) return true;
+    failed("fsync");
+    return false;
+  }
 
   void close(int handle) override { ::close(handle); }
 
@@ -106,19 +118,40 @@ class PosixFileSystem final : public FileSystem {
     return slash == 0 ? "/" : path.substr(0, slash);
   }
 
-  static bool is_regular(int fd) {
-    struct stat status;
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  // Notes the call that failed with the errno it left; returns -1.
+  int failed(const char* call) {
+    failure_ = {call, errno};
+    return -1;
   }
 
-  // Non-blocking: a second copy of the program is refused at once instead
-  // of waiting for the first one to end.
-  static bool lock_exclusive(int fd) {
+  // Only plain files hold records; a device or a pipe is refused like any
+  // other file the system will not give. Then the lock, non-blocking: a
+  // second copy of the program is refused at once instead of waiting for
+  // the first one to end. Closes the file when it cannot be used.
+  bool usable(int fd, int lock) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+      failed("fstat");
+    } else if (!S_ISREG(status.st_mode)) {
+      errno = EINVAL;
+      failed("open");
+    } else if (lock_retrying(fd, lock)) {
+      return true;
+    } else {
+      failed("flock");
+    }
+    ::close(fd);
+    return false;
+  }
+
+  static bool lock_retrying(int fd, int lock) {
     while (true) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      if (::flock(fd, lock | LOCK_NB) == 0) return true;
       if (errno != EINTR) return false;
     }
   }
+
+  FileFailure failure_;
 };
 
 }  // namespace

@@ -26,9 +26,9 @@ RecordFiles::RecordFiles(FileSystem& files, const DataDrives& drives)
 RecordFiles::~RecordFiles() { close_file(0); }
 
 void RecordFiles::open_random(int file_number, std::string_view name, int record_length,
-                              int /*access_code*/) {
-  // Every file of this program is opened for exclusive use whatever the
-  // code says: nothing else may share the billing store.
+                              int access_code) {
+  // Every writable file is opened for exclusive use: nothing else may share
+  // the billing store while it can change.
   auto free_entry = std::find_if(table_.begin(), table_.end(),
                                  [](const RecordFile& file) { return file.file_number == 0; });
   if (free_entry == table_.end()) raise_error(10, ErrorSite::open_random);
@@ -36,18 +36,21 @@ void RecordFiles::open_random(int file_number, std::string_view name, int record
   // Number 0 means "every file" to close_file, and a record needs a byte.
   if (file_number < 1 || record_length < 1) raise_error(20, ErrorSite::open_random);
 
-  const int handle = files_.open_exclusive(drives_.resolve(name));
-  if (handle < 0) raise_error(21, ErrorSite::open_random);
+  const std::string path = drives_.resolve(name);
+  const int handle = access_code == shared_reading ? files_.open_shared(path)
+                                                   : files_.open_exclusive(path);
+  if (handle < 0) fail(21, ErrorSite::open_random, path);
 
   free_entry->file_number = file_number;
   free_entry->handle = handle;
   free_entry->record_length = record_length;
   free_entry->position = 0;
+  free_entry->path = path;
   free_entry->layout.clear();
   free_entry->buffer.assign(static_cast<std::size_t>(record_length), '\0');
 }
 
-void RecordFiles::declare_fields(int file_number, std::initializer_list<FieldBinding> fields) {
+void RecordFiles::declare_fields(int file_number, std::span<const FieldBinding> fields) {
   RecordFile& file = open_file(file_number, ErrorSite::declare_fields);
   int offset = 0;
   for (const FieldBinding& field : fields) {
@@ -75,7 +78,7 @@ void RecordFiles::get_record(int file_number, double record_number) {
   // Past the end of the file the buffer stays NUL: a short read is no error.
   if (files_.read_at(file.handle, file.buffer.data(), file.buffer.size(),
                      static_cast<std::uint64_t>(offset)) < 0) {
-    raise_error(21, ErrorSite::get_record);
+    fail(21, ErrorSite::get_record, file.path);
   }
   file.position = offset + file.record_length;
   for (const Binding& b : file.layout) {
@@ -94,21 +97,21 @@ void RecordFiles::put_record(int file_number, double record_number) {
   }
   const long long written = files_.write_at(file.handle, file.buffer.data(), file.buffer.size(),
                                             static_cast<std::uint64_t>(offset));
-  if (written < 0) raise_error(21, ErrorSite::put_record);
-  if (written < file.record_length) raise_error(12, ErrorSite::put_record);
+  if (written < 0) fail(21, ErrorSite::put_record, file.path);
+  if (written < file.record_length) fail(12, ErrorSite::put_record, file.path);
   file.position = offset + file.record_length;
 }
 
 double RecordFiles::file_length(int file_number) {
   RecordFile& file = open_file(file_number, ErrorSite::file_length);
   const long long length = files_.length(file.handle);
-  if (length < 0) raise_error(21, ErrorSite::file_length);
+  if (length < 0) fail(21, ErrorSite::file_length, file.path);
   return static_cast<double>(length);
 }
 
 void RecordFiles::sync_file(int file_number) {
   RecordFile& file = open_file(file_number, ErrorSite::sync_file);
-  if (!files_.sync(file.handle)) raise_error(21, ErrorSite::sync_file);
+  if (!files_.sync(file.handle)) fail(21, ErrorSite::sync_file, file.path);
 }
 
 void RecordFiles::close_file(int file_number) {
@@ -133,6 +136,11 @@ RecordFiles::RecordFile& RecordFiles::open_file(int file_number, ErrorSite site)
     }
   }
   raise_error(22, site);
+}
+
+void RecordFiles::fail(int number, ErrorSite site, const std::string& path) const {
+  const FileFailure failure = files_.last_failure();
+  raise_system_error(number, site, failure.call, path, failure.error);
 }
 
 long long RecordFiles::record_offset(const RecordFile& file, double record_number,

@@ -10,11 +10,12 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 
 namespace claimpad {
 
@@ -35,9 +36,17 @@ class RecordFiles {
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
 
-  // access_code 1: no other process may open the file while it is open.
+  // access_code 1 (exclusive_access): no other process may open the file
+  // while it is open; a missing file is created empty. shared_reading: the
+  // file must exist and is opened for reading only, shared with other
+  // readers; a record write on it is refused by the system (21).
+  static constexpr int exclusive_access = 1;
+  static constexpr int shared_reading = 2;
   void open_random(int file_number, std::string_view name, int record_length, int access_code);
-  void declare_fields(int file_number, std::initializer_list<FieldBinding> fields);
+  void declare_fields(int file_number, std::span<const FieldBinding> fields);
+  void declare_fields(int file_number, std::initializer_list<FieldBinding> fields) {
+    declare_fields(file_number, std::span<const FieldBinding>(fields.begin(), fields.size()));
+  }
   void get_record(int file_number, double record_number);
   void put_record(int file_number, double record_number);
   double file_length(int file_number);
@@ -61,10 +70,13 @@ class RecordFiles {
     int handle = -1;
     int record_length = 0;
     long long position = 0;
+    std::string path;  // as the system knows it, for a failure's cause
     FieldLayout layout;
     std::string buffer;
   };
   RecordFile& open_file(int file_number, ErrorSite site);
+  // RunTimeError `number` with what the file system said about `path`.
+  [[noreturn]] void fail(int number, ErrorSite site, const std::string& path) const;
   long long record_offset(const RecordFile& file, double record_number, ErrorSite site) const;
 
   FileSystem& files_;

@@ -177,6 +177,27 @@ TEST_F(StartUp, RunTimeErrorReportInLightGreyOnBlack) {
   expect_terminal_given_back(*session);
 }
 
+// With CLAIMPAD_DEBUG set, the system's own words follow the report on
+// standard error, once the terminal is given back; without it, only the
+// report shows.
+TEST_F(StartUp, DebugNamesTheCallThePathAndTheSystemsMessage) {
+  ASSERT_EQ(mkdir(folder.file("DRIVE.DAT").c_str(), 0700), 0);
+  const std::string line = "claimpad: run-time error 21: open DRIVE.DAT: Is a directory";
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    SpawnOptions options = options_in(folder.path());
+    if (debug) options.environment.push_back("CLAIMPAD_DEBUG=1");
+    PtySession session(options);
+    ASSERT_EQ(session.wait_exit(), 2) << session.dump();
+    EXPECT_EQ(session.text(1, 1, 35), "Run-time error #21 at address 0000:") << session.dump();
+    const std::size_t at = session.output().find(line);
+    EXPECT_EQ(at != std::string::npos, debug) << session.output();
+    if (at == std::string::npos) continue;
+    EXPECT_GT(at, session.output().rfind("\x1b[?25h")) << "after the terminal is given back";
+    expect_terminal_given_back(session);
+  }
+}
+
 TEST_F(StartUp, ABreakFromTheSystemEndsTheProgramInOrder) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 
 namespace claimpad::testing {
 

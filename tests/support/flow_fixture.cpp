@@ -1,5 +1,7 @@
 #include "support/flow_fixture.h"
 
+#include <unistd.h>
+
 #include <ios>
 
 #include "support/temporary_folder.h"
@@ -22,20 +24,22 @@ FlowTest::~FlowTest() {
 
 RunResult FlowTest::run(Step first) {
   RunResult result;
-  Step step = first;
+  Step current = first;
   try {
-    while (true) {
-      Step next = run_step(*program, step);
-      step = next;
+    const Outcome outcome = run_program(*program, first, [&current](const Step& step) {
+      current = step;
+    });
+    switch (outcome.kind) {
+      case Outcome::Kind::end: result.exit_code = outcome.exit_code; break;
+      case Outcome::Kind::failure: result.failed = outcome.failure; break;
+      case Outcome::Kind::floating_point_failure: result.floating_point_failure = true; break;
+      case Outcome::Kind::hand_off:
+        result.handed_off = outcome.hand_off;
+        ::close(outcome.hand_off.program_fd);
+        break;
     }
   } catch (const ScriptedConsole::KeysExhausted&) {
-    result.waiting_in = step;
-  } catch (const ProgramEnd& end) {
-    result.exit_code = end.exit_code;
-  } catch (const RunTimeError& error) {
-    result.failed = error;
-  } catch (const FloatingPointFailure&) {
-    result.floating_point_failure = true;
+    result.waiting_in = current;
   }
   return result;
 }

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "console/run_time_error.h"
-#include "screens/flow.h"
-#include "screens/program.h"
+#include "claimpad/flow.h"
+#include "claimpad/program.h"
+#include "core/failure.h"
 #include "support/scripted_console.h"
 
 namespace claimpad::testing {
@@ -24,6 +24,7 @@ struct RunResult {
   std::optional<int> exit_code;        // an orderly end
   std::optional<RunTimeError> failed;  // a numbered failure (not yet reported)
   bool floating_point_failure = false;
+  std::optional<ChainHandOff> handed_off;  // the report program, loaded
 };
 
 class FlowTest : public ::testing::Test {
@@ -31,8 +32,8 @@ class FlowTest : public ::testing::Test {
   FlowTest();
   ~FlowTest() override;
 
-  // Runs the loop from `first` until the program ends or waits for a key
-  // the script does not have.
+  // Runs the loop from `first` until it ends with an outcome or waits for a
+  // key the script does not have. A loaded hand-off's program is closed.
   RunResult run(Step first = {StepKind::start_up});
 
   // Writes DRIVE.DAT with the key, so the start-up opens that drive at once.

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_format.h"
-#include "console/single_precision.h"
-#include "screens/steps.h"
+#include "claimpad/payment_table.h"
+#include "claimpad/steps.h"
+#include "console/number_print.h"
+#include "core/number_format.h"
+#include "core/single_precision.h"
 
 namespace claimpad {
 
@@ -25,6 +27,11 @@ constexpr std::string_view delete_question =
 constexpr std::string_view edit_choices = " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU: ";
 constexpr std::string_view invalid_entry =
     "            INVALID ENTRY - PRESS A KEY AND TRY AGAIN                       ";
+constexpr std::string_view saving_banner =
+    "                     SAVING ..........                                         ";
+constexpr std::string_view deleting_banner =
+    "                     DELETING ..........                                       ";
+static_assert(saving_banner.size() == 79 && deleting_banner.size() == 79);
 constexpr int bar_blanks = 79;
 
 // A record number rounds half to even, so 0.5 addresses record 0 and 2.5
@@ -49,7 +56,7 @@ bool holds_anything(const PaymentLine& line) {
 // The last payment line that holds anything; line 1 is always shown.
 int last_line_with_content(const BillingFile& file) {
   int last = 1;
-  for (int k = 2; k <= 9; ++k) {
+  for (int k = 2; k <= payment_line_count; ++k) {
     if (holds_anything(file.line(k))) last = k;
   }
   return last;
@@ -61,19 +68,27 @@ void print_amount_at(Program& program, int row, int column, float amount) {
   program.screen.line_end();
 }
 
-// One payment line on row 6 + k: label, date, check number, both payments
-// and the balance after it.
-void show_payment_line(Program& program, int k) {
+// One payment line on its row: label, date, check number, both payments and
+// the balance after it.
+void show_payment_line(Program& program, int k, float balance) {
   const PaymentLine& line = program.working.line(k);
-  const int row = 6 + k;
+  const int row = row_of_line(k);
   std::string label = std::to_string(k) + ". ";
-  print_at(program, row, 1, label);
+  print_at(program, row, 1, label);  // the date follows from line_date_column
   program.screen.print_text(line.date);
   program.screen.line_end();
-  print_line_at(program, row, 19, line.check_number);
-  print_amount_at(program, row, 31, line.insurance_payment);
-  print_amount_at(program, row, 43, line.own_payment);
-  print_amount_at(program, row, 57, program.balances[k]);
+  print_line_at(program, row, check_number_column, line.check_number);
+  print_amount_at(program, row, insurance_shown_column, line.insurance_payment);
+  print_amount_at(program, row, own_shown_column, line.own_payment);
+  print_amount_at(program, row, balance_column, balance);
+}
+
+// The banner on row 24 while the store is written.
+void show_banner(Program& program, std::string_view banner) {
+  TextScreen& screen = program.screen;
+  screen.set_color(bar_red);
+  print_line_at(program, 24, 1, banner);
+  screen.set_color(screen_blue);
 }
 
 void show_header(Program& program) {
@@ -100,7 +115,7 @@ void blank_bar_row(Program& program) {
 
 }  // namespace
 
-Step view_billing_file(Program& program) {
+Step view_billing_file(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(screen_blue);
   screen.clear_window();
@@ -119,7 +134,7 @@ Step view_billing_file(Program& program) {
   return {StepKind::show_billing_file};
 }
 
-Step show_billing_file(Program& program) {
+Step show_billing_file(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   print_line_at(program, 24, 39, "ACCOUNT # " + program.working.account_number);
   print_at(program, 24, 65, "FILE # ");
@@ -127,26 +142,20 @@ Step show_billing_file(Program& program) {
   screen.line_end();
   print_line_at(program, 1, 1, display_heading);
   screen.line_end();
-  program.edit_mode = 1;
   show_header(program);
   draw_payment_table(program);
 
-  // Every balance is kept up to date, so a line typed again at the edit
-  // prompt starts from the right one whatever the display showed.
-  recompute_balances(program);
   // A payment line that holds nothing does not hide the lines after it:
   // every line up to the last one with content is shown.
+  const RunningBalances balances = running_balances(program.working);
   const int last = last_line_with_content(program.working);
-  for (int k = 1; k <= last; ++k) show_payment_line(program, k);
-  if (last == 9) return {StepKind::edit_prompt};
+  for (int k = 1; k <= last; ++k) show_payment_line(program, k, balances[k]);
+  if (last == payment_line_count) return {StepKind::edit_prompt};
   return {StepKind::show_action_bar};
 }
 
-Step show_action_bar(Program& program) {
+Step show_action_bar(Program& program, const Step&) {
   TextScreen& screen = program.screen;
-  program.edit_mode = 1;
-  recompute_balances(program);
-  program.delete_pending = 0;
   while (true) {
     blank_bar_row(program);
     print_line_at(program, 24, 1, action_bar);
@@ -156,15 +165,14 @@ Step show_action_bar(Program& program) {
       case 'M':
       case key_esc:
         // Leaving always writes the billing file back, changed or not.
-        program.store.rewrite_billing_file(screen, program.working, program.shown_file_number,
-                                           program.delete_pending != 0);
+        show_banner(program, saving_banner);
+        program.store.rewrite_billing_file(program.working, program.shown_file_number);
         return {StepKind::open_billing_store};
       case 'e':
       case 'E':
         return {StepKind::edit_prompt};
       case 'd':
       case 'D':
-        program.delete_pending = 1;
         return {StepKind::confirm_delete};
       default:
         break;
@@ -172,7 +180,7 @@ Step show_action_bar(Program& program) {
   }
 }
 
-Step confirm_delete(Program& program) {
+Step confirm_delete(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(bar_red);
   print_line_at(program, 24, 1, delete_question);
@@ -183,7 +191,8 @@ Step confirm_delete(Program& program) {
     switch (screen.read_key()) {
       case 'y':
       case 'Y':
-        program.store.delete_billing_file(screen, program.working, program.shown_file_number);
+        show_banner(program, deleting_banner);
+        program.store.delete_billing_file(program.working, program.shown_file_number);
         return {StepKind::open_billing_store};
       case 'n':
       case 'N':
@@ -195,7 +204,7 @@ Step confirm_delete(Program& program) {
   }
 }
 
-Step edit_prompt(Program& program) {
+Step edit_prompt(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   blank_bar_row(program);
   print_at(program, 24, 1, edit_choices);
@@ -204,7 +213,7 @@ Step edit_prompt(Program& program) {
 
   if (choice == "p" || choice == "P") return {StepKind::edit_personal_data};
   if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '9') {
-    return {StepKind::enter_payment_line, choice[0] - '0'};
+    return {StepKind::enter_payment_line, choice[0] - '0', LineMode::edit};
   }
   if (choice == "m" || choice == "M") return {StepKind::show_action_bar};
 

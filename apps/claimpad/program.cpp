@@ -1,5 +1,5 @@
-#include "screens/program.h"
-#include "screens/steps.h"
+#include "claimpad/program.h"
+#include "claimpad/steps.h"
 
 namespace claimpad {
 

@@ -1,29 +1,41 @@
-#include "console/run_time_error.h"
+#include "core/failure.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "console/text_screen.h"
+#include "core/number_format.h"
 
 namespace claimpad {
 
 void raise_error(int number, ErrorSite site) { throw RunTimeError{number, site}; }
 
+void raise_system_error(int number, ErrorSite site, std::string call, std::string path,
+                        int error) {
+  throw RunTimeError{number, site, SystemCause{std::move(call), std::move(path), error}};
+}
+
 void end_program() { throw ProgramEnd{exit_orderly}; }
 
 void floating_point_failure() { throw FloatingPointFailure{}; }
 
-void print_error_report(TextScreen& screen, const RunTimeError& error) {
+std::string describe_cause(const SystemCause& cause) {
+  if (cause.error == 0) return {};
+  std::string text = cause.call;
+  if (!cause.path.empty()) text += " " + cause.path;
+  return text + ": " + std::strerror(cause.error);
+}
+
+std::string error_report_text(const RunTimeError& error) {
   static constexpr char hex[] = "0123456789ABCDEF";
   const unsigned site = static_cast<unsigned>(error.site);
   char location[] = "0000:0000";
   for (int i = 0; i < 4; ++i) location[8 - i] = hex[(site >> (4 * i)) & 0xF];
   std::array<char, 8> digits;
-  screen.set_color(7, 0);
-  screen.print_text("Run-time error #");
-  screen.print_text(format_integer(static_cast<std::int16_t>(error.number), digits));
-  screen.print_text(" at address ");
-  screen.print_text(location);
+  std::string text = "Run-time error #";
+  text += format_integer(static_cast<std::int16_t>(error.number), digits);
+  text += " at address ";
+  text += location;
+  return text;
 }
 
 bool enough_memory_to_start() {

@@ -1,10 +1,10 @@
-// The program-wide state that every screen shares.
+// The services that every screen of the main program shares. A screen's own
+// mode and arguments travel in its Step, never here.
 #pragma once
-
-#include <array>
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "store/billing_file.h"
 #include "store/billing_store.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
@@ -23,13 +23,11 @@ struct Program {
 
   unsigned char drive_key = 0;  // as read from DRIVE.DAT or typed at the prompt
   int billing_file_count = 0;   // as last counted by the main menu
-  int edit_mode = 0;            // 0 while a new billing file is typed, 1 while one is edited
-  int delete_pending = 0;       // set by the delete key; selects the DELETING banner
-  float shown_file_number = 0;  // the billing file on the screen, as typed
-  bool redo_flag = false;       // set by the out-of-range bar: ask the field again
 
-  BillingFile working;          // the one working copy
-  std::array<float, 10> balances{};  // balance 0 is the total charges
+  // The one working copy, and its number in the store as the user typed it
+  // (2.5 shows as 2.5 and addresses record 2).
+  BillingFile working;
+  float shown_file_number = 0;
 };
 
 }  // namespace claimpad

@@ -1,9 +1,9 @@
-#include "console/single_precision.h"
+#include "core/single_precision.h"
 
 #include <cmath>
 #include <limits>
 
-#include "console/run_time_error.h"
+#include "core/failure.h"
 
 namespace claimpad {
 

@@ -1,17 +1,20 @@
 // The payment table: its heading, the typed entry of one payment line, the
 // running balance after each line and the bar that refuses a value.
 //
-// A line is typed in one of two modes. New mode (edit_mode 0) goes through
-// lines 1 to 9 of a new billing file and appends it after line 9 or an empty
-// date. Edit mode (edit_mode 1) types one chosen line of a stored billing
-// file again and goes back to the view.
+// A line is typed in one of two modes, which its step carries. New mode goes
+// through lines 1 to 9 of a new billing file and appends it after line 9 or
+// an empty date. Edit mode types one chosen line of a stored billing file
+// again and goes back to the view.
 
 #include <optional>
 #include <string>
 
-#include "console/number_format.h"
-#include "console/single_precision.h"
-#include "screens/steps.h"
+#include "claimpad/payment_table.h"
+#include "claimpad/steps.h"
+#include "console/number_print.h"
+#include "core/number_format.h"
+#include "core/single_precision.h"
+#include "store/billing_layout.h"
 
 namespace claimpad {
 
@@ -22,16 +25,6 @@ constexpr std::string_view table_heading =
 constexpr std::string_view out_of_range_bar =
     "             DATA OUT OF RANGE - PRESS ANY KEY TO CONTINUE";
 
-constexpr int date_limit = 8;
-constexpr int check_number_limit = 7;
-
-constexpr int date_column = 4;
-constexpr int check_number_column = 19;
-constexpr int insurance_typed_column = 36;
-constexpr int insurance_shown_column = 31;
-constexpr int own_typed_column = 48;
-constexpr int own_shown_column = 43;
-constexpr int balance_column = 57;
 constexpr int check_number_blanks = 13;
 
 // The blanks that differ from line to line: after the label, and over a
@@ -47,8 +40,6 @@ constexpr LineBlanks line_blanks[9] = {
     {23, 21, 22}, {23, 21, 22}, {22, 20, 21}, {23, 20, 22},
 };
 
-int row_of_line(int k) { return 6 + k; }
-
 void print_blanks_at(Program& program, int row, int column, int count) {
   print_line_at(program, row, column, std::string(count, ' '));
 }
@@ -63,15 +54,14 @@ void print_label(Program& program, int k) {
   screen.line_end();
 }
 
-// One text of the line, typed at `column`, asked again until it fits.
-// Returns nothing for the refused text that the caller has to ask again.
+// One text of the line, typed at `column`. A text longer than the limit is
+// refused with the bar, and nothing is returned: the caller asks again.
 std::optional<std::string> take_text(Program& program, int row, int column, int limit) {
-  program.redo_flag = false;
   program.screen.move_cursor(row, column);
   std::string text = program.entry.input_text();
-  if (static_cast<int>(text.size()) > limit) show_out_of_range_bar(program);
-  if (program.redo_flag) return std::nullopt;
-  return text;
+  if (static_cast<int>(text.size()) <= limit) return text;
+  show_out_of_range_bar(program);
+  return std::nullopt;
 }
 
 // One amount of the line: typed at `typed_column`, shown with the amount mask
@@ -79,16 +69,15 @@ std::optional<std::string> take_text(Program& program, int row, int column, int 
 // cannot hold it or it leaves the range.
 float take_amount(Program& program, int row, int typed_column, int shown_column, int blanks) {
   while (true) {
-    program.redo_flag = false;
     program.screen.move_cursor(row, typed_column);
-    std::optional<float> amount = typed_amount(program.entry.input_number());
-    if (!amount || !amount_in_range(*amount)) show_out_of_range_bar(program);
-    if (!program.redo_flag && amount) {
+    const std::optional<float> amount = typed_amount(program.entry.input_number());
+    if (amount && amount_in_range(*amount)) {
       program.screen.move_cursor(row, shown_column);
       print_using(program.screen, amount_mask, *amount);
       program.screen.line_end();
       return *amount;
     }
+    show_out_of_range_bar(program);
     print_blanks_at(program, row, shown_column, blanks);
   }
 }
@@ -101,12 +90,6 @@ Step append_new_billing_file(Program& program) {
 }
 
 }  // namespace
-
-float next_balance(float previous, const PaymentLine& line) {
-  const double paid =
-      static_cast<double>(line.insurance_payment) + static_cast<double>(line.own_payment);
-  return to_single(static_cast<double>(previous) - paid);
-}
 
 void draw_payment_table(Program& program) {
   TextScreen& screen = program.screen;
@@ -122,8 +105,9 @@ void draw_payment_table(Program& program) {
   }
 }
 
-Step enter_payment_line(Program& program, int k) {
-  const bool editing = program.edit_mode != 0;
+Step enter_payment_line(Program& program, const Step& step) {
+  const int k = step.line;
+  const bool editing = step.mode == LineMode::edit;
   const int row = row_of_line(k);
   const LineBlanks& blanks = line_blanks[k - 1];
   PaymentLine& line = program.working.line(k);
@@ -134,7 +118,7 @@ Step enter_payment_line(Program& program, int k) {
   std::optional<std::string> date;
   do {
     print_label(program, k);
-    date = take_text(program, row, date_column, date_limit);
+    date = take_text(program, row, line_date_column, line_date_field.typed_limit);
     if (date && date->empty()) {
       // An empty date ends the entry; the check number keeps its value.
       line.date.clear();
@@ -147,7 +131,8 @@ Step enter_payment_line(Program& program, int k) {
   line.date = *date;
 
   std::optional<std::string> check_number;
-  while (!(check_number = take_text(program, row, check_number_column, check_number_limit))) {
+  while (!(check_number =
+               take_text(program, row, check_number_column, check_number_field.typed_limit))) {
     print_blanks_at(program, row, check_number_column, check_number_blanks);
   }
   line.check_number = *check_number;
@@ -157,21 +142,16 @@ Step enter_payment_line(Program& program, int k) {
       take_amount(program, row, insurance_typed_column, insurance_shown_column, blanks.insurance);
   line.own_payment = take_amount(program, row, own_typed_column, own_shown_column, blanks.own);
 
-  program.balances[k] = next_balance(program.balances[k - 1], line);
+  // The lines before this one are as the working copy holds them, so its
+  // balance follows from them.
+  const float balance = running_balances(program.working)[k];
   program.screen.move_cursor(row, balance_column);
-  print_using(program.screen, amount_mask, program.balances[k]);
+  print_using(program.screen, amount_mask, balance);
   program.screen.line_end();
 
   if (editing) return {StepKind::show_billing_file};
-  if (k < 9) return {StepKind::enter_payment_line, k + 1};
+  if (k < payment_line_count) return {StepKind::enter_payment_line, k + 1, LineMode::new_file};
   return append_new_billing_file(program);
-}
-
-void recompute_balances(Program& program) {
-  program.balances[0] = program.working.total_charges;
-  for (int k = 1; k <= 9; ++k) {
-    program.balances[k] = next_balance(program.balances[k - 1], program.working.line(k));
-  }
 }
 
 void show_out_of_range_bar(Program& program) {
@@ -179,7 +159,6 @@ void show_out_of_range_bar(Program& program) {
   screen.set_color(bar_red);
   print_line_at(program, 24, 1, out_of_range_bar);
   screen.set_color(screen_blue);
-  program.redo_flag = true;
   screen.read_key();
   print_blanks_at(program, 24, 1, 77);
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "console/run_time_error.h"
-#include "screens/steps.h"
+#include "claimpad/steps.h"
 #include "store/data_drive.h"
+#include "store/drive_key.h"
 
 namespace claimpad {
 
@@ -42,14 +42,14 @@ void draw_title_box(TextScreen& screen) {
 
 }  // namespace
 
-Step start_up(Program& program) {
+Step start_up(Program& program, const Step&) {
   program.screen.clear_window();
   program.drive_key = read_drive_file(program.file_system);
   if (!drive_prefix(program.drive_key).empty()) return {StepKind::open_billing_store};
   return {StepKind::ask_data_drive};
 }
 
-Step ask_data_drive(Program& program) {
+Step ask_data_drive(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   program.store.close_all();
   screen.set_color(screen_blue);
@@ -59,7 +59,7 @@ Step ask_data_drive(Program& program) {
   // if the program ends at the prompt.
   screen.set_window(1, 1, 25, 80);
   const KeyPress key = screen.read_key();
-  if (key == key_esc) end_program();
+  if (key == key_esc) return {StepKind::end_program};
   // Stored before it is checked: a key that is no drive letter brings the
   // title box back now and at the next start.
   program.drive_key = key;
@@ -71,13 +71,13 @@ Step ask_data_drive(Program& program) {
   return {StepKind::open_billing_store};
 }
 
-Step quit_program(Program& program) {
+Step quit_program(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(screen_blue);
   screen.clear_window();
   // A break that is still waiting must not turn the quit into anything else.
   screen.set_break_check(0);
-  end_program();
+  return {StepKind::end_program};
 }
 
 }  // namespace claimpad

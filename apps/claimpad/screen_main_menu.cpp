@@ -3,15 +3,14 @@
 
 #include <string_view>
 
-#include "console/chain_program.h"
-#include "screens/steps.h"
+#include "claimpad/steps.h"
+#include "store/drive_key.h"
 
 namespace claimpad {
 
 namespace {
 
 constexpr std::string_view count_label = "NUMBER OF FILES:  ";
-constexpr std::string_view report_program = "TALLYRUN";
 
 // One print of the menu box: where, in which colours, what; each is followed
 // by a line end. The box is black on red over rows 7-11, columns 7-72; the
@@ -48,31 +47,19 @@ static_assert(menu_prints[2].text.size() == 66 && menu_prints[4].text.size() == 
 
 }  // namespace
 
-std::string_view drive_prefix(unsigned char key) {
-  switch (key) {
-    case 'a': case 'A': return "A:";
-    case 'b': case 'B': return "B:";
-    case 'c': case 'C': return "C:";
-    default: return {};
-  }
-}
-
-Step open_billing_store(Program& program) {
+Step open_billing_store(Program& program, const Step&) {
   program.store.close_all();
-  program.delete_pending = 0;
   const std::string_view prefix = drive_prefix(program.drive_key);
   if (prefix.empty()) return {StepKind::ask_data_drive};
   program.store.open(prefix);
   return {StepKind::show_main_menu};
 }
 
-Step show_main_menu(Program& program) {
+Step show_main_menu(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(screen_blue);
   screen.set_window(1, 1, 25, 80);
   screen.clear_window();
-  program.edit_mode = 0;
-  program.delete_pending = 0;
   for (const MenuPrint& print : menu_prints) {
     screen.set_color(print.color);
     print_line_at(program, print.row, print.column, print.text);
@@ -81,7 +68,7 @@ Step show_main_menu(Program& program) {
   return {StepKind::main_menu_wait};
 }
 
-Step main_menu_wait(Program& program) {
+Step main_menu_wait(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   // Counted afresh at every wait: the count is only ever taken here.
   program.billing_file_count = program.store.count_billing_files();
@@ -94,7 +81,7 @@ Step main_menu_wait(Program& program) {
       return {StepKind::quit_program};
     case 'r': case 'R':
       // The hand-off closes the files itself, before it looks for the program.
-      chain_program(report_program, [&program] { program.store.close_all(); });
+      return {StepKind::hand_off};
     case 'n': case 'N': return {StepKind::enter_new_billing_file};
     case 'v': case 'V': return {StepKind::view_billing_file};
     case 's': case 'S': return {StepKind::show_search_list};

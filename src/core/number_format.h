@@ -1,4 +1,4 @@
-// The number texts the screens show.
+// The number texts the screens show (part of the core library).
 //
 // Free format (format_free) is used for file and line numbers; a UsingMask
 // (format_using) for amounts: the money mask "$###,###.##" for total charges
@@ -14,8 +14,6 @@
 #include <string_view>
 
 namespace claimpad {
-
-class TextScreen;
 
 inline constexpr std::string_view money_mask = "$###,###.##";
 inline constexpr std::string_view amount_mask = "###,###.##";
@@ -58,7 +56,8 @@ UsingMask read_using_mask(std::string_view mask);
 // characters or more, or one without a numeric field, is RunTimeError 20.
 std::string format_using(std::string_view mask, double value);
 
-void print_number(TextScreen& screen, double value);
-void print_using(TextScreen& screen, std::string_view mask, double value);
+// The integer text of the main menu's count: "-" for a negative value,
+// then the digits, built in `buffer`.
+std::string_view format_integer(std::int16_t value, std::array<char, 8>& buffer);
 
 }  // namespace claimpad

@@ -1,15 +1,19 @@
 // The program entry: the memory check, the terminal, the loop of screens, and
 // the one place where every end of the program is handled.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "claimpad/flow.h"
+#include "claimpad/program.h"
 #include "console/chain_program.h"
-#include "console/run_time_error.h"
+#include "console/error_report.h"
 #include "console/terminal.h"
 #include "console/text_screen.h"
-#include "screens/flow.h"
-#include "screens/program.h"
+#include "core/failure.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
 
@@ -61,31 +65,49 @@ void finish(Program& program, Terminal& terminal) {
   terminal.restore();
 }
 
+// With CLAIMPAD_DEBUG set, what the system said about a failure goes to
+// standard error once the terminal is given back: one line naming the call,
+// the file and the system's message.
+void tell_cause(const RunTimeError& error) {
+  const char* debug = std::getenv("CLAIMPAD_DEBUG");
+  if (debug == nullptr || *debug == '\0') return;
+  const std::string cause = describe_cause(error.cause);
+  if (cause.empty()) return;
+  std::fprintf(stderr, "claimpad: run-time error %d: %s\n", error.number, cause.c_str());
+}
+
+int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
+  report_failure(program.screen, error);
+  finish(program, terminal);
+  tell_cause(error);
+  return exit_failure;
+}
+
 int run(Program& program, Terminal& terminal) {
-  try {
-    run_program(program);
-  } catch (const ProgramEnd& end) {
-    finish(program, terminal);
-    return end.exit_code;
-  } catch (const RunTimeError& error) {
-    report_failure(program.screen, error);
-    finish(program, terminal);
-    return exit_failure;
-  } catch (const FloatingPointFailure&) {
-    finish(program, terminal);
-    std::fputs(floating_point_message, stdout);
-    std::fflush(stdout);
-    return exit_failure;
-  } catch (const ChainHandOff& hand_off) {
-    program.screen.present();
-    terminal.release_for_hand_off();
-    start_handed_off_program(hand_off, program.screen);
-    // Only a failed start comes back here.
-    terminal.take_back();
-    report_failure(program.screen, RunTimeError{26, ErrorSite::chain_program});
-    finish(program, terminal);
-    return exit_failure;
+  const Outcome outcome = run_program(program);
+  switch (outcome.kind) {
+    case Outcome::Kind::end:
+      finish(program, terminal);
+      return outcome.exit_code;
+    case Outcome::Kind::failure:
+      return fail(program, terminal, outcome.failure);
+    case Outcome::Kind::floating_point_failure:
+      finish(program, terminal);
+      std::fputs(floating_point_message, stdout);
+      std::fflush(stdout);
+      return exit_failure;
+    case Outcome::Kind::hand_off:
+      break;
   }
+  program.screen.present();
+  terminal.release_for_hand_off();
+  start_handed_off_program(outcome.hand_off, program.screen);
+  // Only a failed start comes back here.
+  const int error = errno;
+  terminal.take_back();
+  return fail(program, terminal,
+              RunTimeError{26, ErrorSite::chain_program,
+                           {"execve", outcome.hand_off.file_name, error}});
 }
 
 }  // namespace

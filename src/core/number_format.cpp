@@ -1,11 +1,10 @@
-#include "console/number_format.h"
+#include "core/number_format.h"
 
 #include <bit>
 #include <cstdint>
 #include <string>
 
-#include "console/run_time_error.h"
-#include "console/text_screen.h"
+#include "core/failure.h"
 
 namespace claimpad {
 
@@ -302,12 +301,15 @@ std::string format_using(std::string_view mask, double value) {
   return parts.prefix + build_field(s, parts) + parts.suffix;
 }
 
-void print_number(TextScreen& screen, double value) {
-  screen.print_text(format_free(value));
-}
-
-void print_using(TextScreen& screen, std::string_view mask, double value) {
-  screen.print_text(format_using(mask, value));
+std::string_view format_integer(std::int16_t value, std::array<char, 8>& buffer) {
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  std::size_t start = buffer.size();
+  do {
+    buffer[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) buffer[--start] = '-';
+  return {buffer.data() + start, buffer.size() - start};
 }
 
 }  // namespace claimpad

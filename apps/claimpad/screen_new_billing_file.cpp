@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "console/number_format.h"
-#include "console/single_precision.h"
-#include "screens/steps.h"
+#include "claimpad/steps.h"
+#include "console/number_print.h"
+#include "core/number_format.h"
+#include "core/single_precision.h"
+#include "store/billing_layout.h"
 
 namespace claimpad {
 
@@ -37,15 +39,15 @@ struct HeaderField {
 constexpr int header_row = 3;
 
 constexpr HeaderField header_fields[] = {
-    {1, 40, 8, 8, &BillingFile::date},
-    {11, 41, 10, 10, &BillingFile::patient},
-    {23, 38, 19, 20, &BillingFile::reason},  // one cell narrower than its limit
-    {46, 28, 20, 20, &BillingFile::provider},
+    {1, 40, 8, header_date_field.typed_limit, &BillingFile::date},
+    {11, 41, 10, patient_field.typed_limit, &BillingFile::patient},
+    {23, 38, 19, reason_field.typed_limit, &BillingFile::reason},  // one cell narrower
+    {46, 28, 20, provider_field.typed_limit, &BillingFile::provider},
 };
 
 constexpr int charges_column = 68;
 constexpr int account_column = 30;
-constexpr int account_limit = 15;
+constexpr int account_limit = account_number_field.typed_limit;
 
 // A print statement: position, colour, text and the line end that closes it.
 void print_line(Program& program, int row, int column, ScreenColor color, std::string_view text) {
@@ -121,7 +123,6 @@ void enter_total_charges(Program& program) {
     break;
   }
   program.working.total_charges = amount;
-  program.balances[0] = amount;
   program.screen.set_color(screen_blue);
   program.screen.move_cursor(header_row, charges_column);
   print_using(program.screen, money_mask, amount);
@@ -159,7 +160,7 @@ Step refuse_full_store(Program& program) {
 
 }  // namespace
 
-Step enter_new_billing_file(Program& program) {
+Step enter_new_billing_file(Program& program, const Step&) {
   if (program.billing_file_count >= max_billing_files) return refuse_full_store(program);
 
   TextScreen& screen = program.screen;
@@ -176,7 +177,7 @@ Step enter_new_billing_file(Program& program) {
   enter_account_number(program);
 
   draw_payment_table(program);
-  return {StepKind::enter_payment_line, 1};
+  return {StepKind::enter_payment_line, 1, LineMode::new_file};
 }
 
 }  // namespace claimpad

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_format.h"
-#include "console/single_precision.h"
-#include "screens/steps.h"
+#include "claimpad/steps.h"
+#include "console/number_print.h"
+#include "core/number_format.h"
+#include "core/single_precision.h"
+#include "store/billing_layout.h"
 
 namespace claimpad {
 
@@ -25,25 +27,29 @@ constexpr int figure_message_column = 30;
 constexpr int figure_message_blanks = 44;
 
 // One text value of the list: where its label is printed, where it is typed
-// and how long it may be. The limits are those of the new-file entry, so a
-// value is never cut short when the billing file is written.
+// and how long it may be. The limits are the field table's, as in the
+// new-file entry, so a value is never cut short when the billing file is
+// written.
 struct TextChoice {
   int label_row;
   int label_column;
   std::string_view label;
   int entry_column;
-  std::size_t limit;
+  int limit;
   std::string BillingFile::*value;
 };
 
-constexpr TextChoice date_choice{1, 1, "1-DATE:         ", 9, 8, &BillingFile::date};
-constexpr TextChoice patient_choice{1, 40, "2-PATIENT:           ", 51, 10, &BillingFile::patient};
+constexpr TextChoice date_choice{
+    1, 1, "1-DATE:         ", 9, header_date_field.typed_limit, &BillingFile::date};
+constexpr TextChoice patient_choice{
+    1, 40, "2-PATIENT:           ", 51, patient_field.typed_limit, &BillingFile::patient};
 constexpr TextChoice reason_choice{
-    2, 1, "3-REASON:                     ", 10, 20, &BillingFile::reason};
-constexpr TextChoice provider_choice{
-    2, 40, "4-PROVIDER:                     ", 52, 20, &BillingFile::provider};
-constexpr TextChoice account_choice{
-    3, 40, "6-ACCOUNT #:                   ", 53, 15, &BillingFile::account_number};
+    2, 1, "3-REASON:                     ", 10, reason_field.typed_limit, &BillingFile::reason};
+constexpr TextChoice provider_choice{2,  40, "4-PROVIDER:                     ",
+                                     52, provider_field.typed_limit, &BillingFile::provider};
+constexpr TextChoice account_choice{3,  40, "6-ACCOUNT #:                   ",
+                                    53, account_number_field.typed_limit,
+                                    &BillingFile::account_number};
 
 constexpr std::string_view charges_label = "5-CHARGES:                      ";
 constexpr int charges_row = 3;
@@ -89,7 +95,7 @@ void change_text(Program& program, const TextChoice& choice) {
     print_line_at(program, choice.label_row, choice.label_column, choice.label);
     screen.move_cursor(choice.label_row, choice.entry_column);
     std::string typed = program.entry.input_text();
-    if (typed.size() <= choice.limit) {
+    if (static_cast<int>(typed.size()) <= choice.limit) {
       program.working.*choice.value = std::move(typed);
       return;
     }
@@ -127,7 +133,7 @@ void change_total_charges(Program& program) {
 
 }  // namespace
 
-Step edit_personal_data(Program& program) {
+Step edit_personal_data(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(screen_blue);
   screen.clear_window();
@@ -152,7 +158,7 @@ Step edit_personal_data(Program& program) {
   return {StepKind::personal_data_bar};
 }
 
-Step personal_data_bar(Program& program) {
+Step personal_data_bar(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(bar_red);
   print_line_at(program, 24, 1, change_bar);

@@ -1,9 +1,4 @@
-// The number reader: turns one item of a typed entry into a double.
-//
-// A decimal item is read in the program's own loose way (runs of signs,
-// blanks before an exponent, a blank that ends the item with the value 0),
-// then its exact decimal value is rounded once to the nearest double. An
-// item that starts with "&" is a 16-bit whole number in base 16, 8 or 2.
+#include "core/number_reader.h"
 
 #include <array>
 #include <charconv>
@@ -11,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/line_input.h"
 
 namespace claimpad {
 

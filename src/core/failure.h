@@ -1,16 +1,20 @@
-// Every way the program ends.
+// Every way a program of this house ends, and the numbered failures.
 //
-// An end is a small object thrown from wherever the end is decided and
-// caught only in the program entry (and by tests), which then closes the
-// files, brings the terminal up to date, restores it and exits. No screen
-// catches anything, so nothing can be retried or swallowed on the way.
+// The core library: failures, ends, amounts and number texts. It does no
+// input or output of its own and includes nothing of the store, the console
+// or a program.
+//
+// A failure is a small object thrown from wherever it is met and caught only
+// where a program's loop turns it into its outcome. No screen catches
+// anything, so nothing can be retried or swallowed on the way. The orderly
+// end that a break or a hang-up decides deep inside a print or a key wait
+// unwinds the same way (ProgramEnd); the screens' own ends are returned.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace claimpad {
-
-class TextScreen;
 
 // Identifies the program step that raised a failure. The report prints it as
 // the second group of the statement location ("0000:XXXX"); every place that
@@ -41,10 +45,20 @@ enum class ErrorSite : std::uint16_t {
   chain_program = 0x0610,
 };
 
+// What the operating system said when a call of ours failed: the call, the
+// file it was about and the error number. Empty (error 0) for a failure the
+// system had no part in.
+struct SystemCause {
+  std::string call;
+  std::string path;
+  int error = 0;
+};
+
 // A numbered failure: ends the program with the one-line report.
 struct RunTimeError {
   int number;
   ErrorSite site;
+  SystemCause cause{};
 };
 
 // The orderly end (quit, Esc at the drive prompt, a break, a hang-up).
@@ -55,17 +69,24 @@ struct ProgramEnd {
 // A number left the range of its type (only damaged stored data gets here).
 struct FloatingPointFailure {};
 
-// Exit codes of the program.
+// Exit codes of the programs.
 inline constexpr int exit_orderly = 0;
 inline constexpr int exit_no_memory = 1;
 inline constexpr int exit_failure = 2;
 
 [[noreturn]] void raise_error(int number, ErrorSite site);
+// The same, keeping what the operating system said (errno of `call` on `path`).
+[[noreturn]] void raise_system_error(int number, ErrorSite site, std::string call,
+                                     std::string path, int error);
 [[noreturn]] void end_program();
 [[noreturn]] void floating_point_failure();
 
+// "open C/PART11.CLM: Resource temporarily unavailable", or empty when the
+// failure has no cause from the system.
+std::string describe_cause(const SystemCause& cause);
+
 // The report line of a failure, such as "Run-time error #21 at address 0000:0310".
-void print_error_report(TextScreen& screen, const RunTimeError& error);
+std::string error_report_text(const RunTimeError& error);
 
 // Text written to the operating system's console for the floating-point
 // failure and for the start-up memory check.

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "console/number_format.h"
-#include "console/single_precision.h"
-#include "screens/steps.h"
+#include "claimpad/steps.h"
+#include "console/number_print.h"
+#include "core/number_format.h"
+#include "core/single_precision.h"
 
 namespace claimpad {
 
@@ -99,7 +100,7 @@ bool wants_next_page(Program& program, const Page& page) {
 
 }  // namespace
 
-Step show_search_list(Program& program) {
+Step show_search_list(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   show_heading(program, first_rule_length);
   Page page{1, std::min(page_size, program.billing_file_count)};

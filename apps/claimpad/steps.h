@@ -1,0 +1,57 @@
+// Every screen routine of the main program, one step of the loop in flow.h
+// each, and the small routines that several screens share. A new screen is
+// one file (screen_*.cpp), one StepKind and one row of the table in flow.cpp.
+#pragma once
+
+#include <string_view>
+
+#include "claimpad/flow.h"
+#include "claimpad/program.h"
+
+namespace claimpad {
+
+// Start-up, the data-drive prompt and quit (screen_start_up.cpp).
+Step start_up(Program& program, const Step& step);
+Step ask_data_drive(Program& program, const Step& step);
+Step quit_program(Program& program, const Step& step);
+
+// Store opening and the main menu (screen_main_menu.cpp).
+Step open_billing_store(Program& program, const Step& step);
+Step show_main_menu(Program& program, const Step& step);
+Step main_menu_wait(Program& program, const Step& step);
+
+// A new billing file: the header line and the account number
+// (screen_new_billing_file.cpp).
+Step enter_new_billing_file(Program& program, const Step& step);
+
+// Payment lines and running balances (screen_payment_lines.cpp). The step
+// names the line and whether it belongs to a new billing file or an edit.
+void draw_payment_table(Program& program);
+Step enter_payment_line(Program& program, const Step& step);
+void show_out_of_range_bar(Program& program);
+
+// View and edit (screen_view_billing_file.cpp).
+Step view_billing_file(Program& program, const Step& step);
+Step show_billing_file(Program& program, const Step& step);
+Step show_action_bar(Program& program, const Step& step);
+Step confirm_delete(Program& program, const Step& step);
+Step edit_prompt(Program& program, const Step& step);
+
+// The personal-data editor (screen_personal_data.cpp).
+Step edit_personal_data(Program& program, const Step& step);
+Step personal_data_bar(Program& program, const Step& step);
+
+// The search list (screen_search_list.cpp).
+Step show_search_list(Program& program, const Step& step);
+
+// The colours every screen shares: white on blue for the screens, white on
+// light red for the bars and messages over them.
+inline constexpr ScreenColor screen_blue{15, 9};
+inline constexpr ScreenColor bar_red{15, 12};
+
+// Shared by the screens: cursor to a screen position, then print.
+void print_at(Program& program, int row, int column, std::string_view text);
+// The same closed with a line end, as a whole print statement is.
+void print_line_at(Program& program, int row, int column, std::string_view text);
+
+}  // namespace claimpad

@@ -1,0 +1,38 @@
+#include "store/billing_file.h"
+
+#include "core/single_precision.h"
+#include "store/billing_layout.h"
+
+namespace claimpad {
+
+void clear_billing_file(BillingFile& file) {
+  file.date.assign(header_date_field.blank_width, ' ');
+  file.patient.assign(patient_field.blank_width, ' ');
+  file.reason.assign(reason_field.blank_width, ' ');
+  file.provider.assign(provider_field.blank_width, ' ');
+  file.total_charges = 0;
+  file.account_number.assign(account_number_field.blank_width, ' ');
+  for (PaymentLine& line : file.payment_lines) {
+    line.date.assign(line_date_field.blank_width, ' ');
+    line.check_number.assign(check_number_field.blank_width, ' ');
+    line.insurance_payment = 0;
+    line.own_payment = 0;
+  }
+}
+
+float next_balance(float previous, const PaymentLine& line) {
+  const double paid =
+      static_cast<double>(line.insurance_payment) + static_cast<double>(line.own_payment);
+  return to_single(static_cast<double>(previous) - paid);
+}
+
+RunningBalances running_balances(const BillingFile& file) {
+  RunningBalances balances{};
+  balances[0] = file.total_charges;
+  for (int k = 1; k <= payment_line_count; ++k) {
+    balances[k] = next_balance(balances[k - 1], file.line(k));
+  }
+  return balances;
+}
+
+}  // namespace claimpad

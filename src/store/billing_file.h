@@ -1,0 +1,50 @@
+// One billing file: the header of one treatment, its account number and its
+// nine payment lines, and the running balance that every line leaves open.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace claimpad {
+
+struct PaymentLine {
+  std::string date;
+  std::string check_number;
+  float insurance_payment = 0;
+  float own_payment = 0;
+};
+
+inline constexpr int payment_line_count = 9;
+
+// The working copy of one billing file. Text fields hold what was typed
+// until a load replaces them with their full stored width.
+struct BillingFile {
+  std::string date;
+  std::string patient;
+  std::string reason;
+  std::string provider;
+  float total_charges = 0;
+  std::string account_number;
+  std::array<PaymentLine, payment_line_count> payment_lines;  // line k is payment_lines[k - 1]
+
+  PaymentLine& line(int k) { return payment_lines[k - 1]; }
+  const PaymentLine& line(int k) const { return payment_lines[k - 1]; }
+};
+
+// The store holds at most this many: the count must fit a 16-bit integer.
+inline constexpr int max_billing_files = 32767;
+
+// Blanks the texts (each as wide as the field table says) and zeroes the
+// amounts.
+void clear_billing_file(BillingFile& file);
+
+// balance k = balance k-1 - (insurance k + own payment k), in double
+// precision, stored in single; a result beyond single precision is the
+// floating-point failure.
+float next_balance(float previous, const PaymentLine& line);
+
+// Balance 0 is the total charges; balance k is what line k leaves open.
+using RunningBalances = std::array<float, payment_line_count + 1>;
+RunningBalances running_balances(const BillingFile& file);
+
+}  // namespace claimpad
