@@ -46,7 +46,7 @@ BillingFile sample_file() {
   file.patient = "SMITH";
   file.reason = "CHECK-UP";
   file.provider = "DR. JONES";
-  file.total_charges = 1234.56f;
+  file.total_charges = 1234.56;
   file.account_number = "AC-778";
   for (int k = 1; k <= 9; ++k) file.line(k) = {"01/15/93", "123", 100, 25};
   return file;

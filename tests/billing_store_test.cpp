@@ -228,11 +228,12 @@ TEST_F(BillingStoreTest, LoadGivesEveryFieldItsFullStoredWidth) {
   EXPECT_EQ(file.reason, "CHECK-UP AND X-RAY O");
   EXPECT_EQ(file.provider, pad("DR. JONES", 20));
   EXPECT_EQ(file.account_number, pad("AC-778", 15));
-  EXPECT_EQ(static_cast<double>(file.total_charges), 1234.56005859375);
+  // Stored as the single-precision 1234.56005859375, loaded to the cent.
+  EXPECT_EQ(file.total_charges, 1234.56);
   const struct {
     int k;
     std::string date, check;
-    float insurance, own;
+    double insurance, own;
   } lines[] = {{1, "01/15/93  ", "123     ", 100, 25}, {2, pad("", 10), pad("", 8), 0, 0},
                {3, "02/01/93  ", "4567    ", 0, -2},   {8, pad("", 10), pad("", 8), 0, 0},
                {9, "12/31/93  ", "CHK12345", 25, 100}};
@@ -242,6 +243,32 @@ TEST_F(BillingStoreTest, LoadGivesEveryFieldItsFullStoredWidth) {
     EXPECT_EQ(file.line(l.k).insurance_payment, l.insurance) << "line " << l.k;
     EXPECT_EQ(file.line(l.k).own_payment, l.own) << "line " << l.k;
   }
+}
+
+// A store that an older program wrote holds single-precision amounts: they
+// load to the cent, and a save writes the cent's own double, which a reader
+// in single precision still reads as before.
+TEST_F(BillingStoreTest, SinglePrecisionAmountsLoadToTheCentAndSaveAsIt) {
+  auto records = sample_records();
+  const std::string d78067_34375 = encode_double(78067.34375);
+  records[0].replace(59, 8, d78067_34375);
+  records[0].replace(77, 8, encode_double(static_cast<double>(6313.02f)));
+  records[0].replace(85, 8, encode_double(static_cast<double>(39.89f)));
+  for (int part = 1; part <= 6; ++part) write(part, records[part - 1]);
+  open_and_count();
+  BillingFile file;
+  store.load_billing_file(file, 1);
+  EXPECT_EQ(file.total_charges, 78067.34);
+  EXPECT_EQ(file.line(1).insurance_payment, 6313.02);
+  EXPECT_EQ(file.line(1).own_payment, 39.89);
+  EXPECT_EQ(running_balances(file)[1], 71714.43);
+
+  store.rewrite_billing_file(file, 1);
+  EXPECT_EQ(record(1, 1).substr(59, 8), encode_double(78067.34));
+  EXPECT_EQ(record(1, 1).substr(77, 8), encode_double(6313.02));
+  EXPECT_EQ(record(1, 1).substr(85, 8), encode_double(39.89));
+  EXPECT_EQ(static_cast<float>(decode_double(record(1, 1).substr(59, 8))), 78067.34f);
+  for (int part = 2; part <= 6; ++part) EXPECT_EQ(bytes(part), records[part - 1]) << part;
 }
 
 TEST_F(BillingStoreTest, LoadRoundsTheRecordNumberAndRefusesZero) {
@@ -288,7 +315,8 @@ TEST_F(BillingStoreTest, DamagedAmountsEndWithTheFloatingPointFailure) {
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
-  EXPECT_EQ(file.total_charges, std::numeric_limits<float>::max());
+  // Its fourteen significant digits, to the cent.
+  EXPECT_EQ(file.total_charges, 3.4028234663853e38);
   files.close_file(0);
 
   records[0].replace(59, 8, beyond_single);

@@ -304,10 +304,10 @@ TEST_P(RefusedChargesTest, AfterTheKeyTheBoxIsDrawnAnew) {
 // A refused amount is asked again until an accepted one follows.
 TEST_F(NewBillingFileTest, RefusedChargesThenAcceptedOnesGoOnToTheAccountNumber) {
   RunResult result = run_new_file(text_fields() + entry("1E39") + "x" + entry("") + "x" +
-                                  entry("999999.99") + "x" + entry("250.75"));
+                                  entry("999999.995") + "x" + entry("250.75"));
   expect_waiting_in(result, {StepKind::enter_new_billing_file});
   EXPECT_EQ(text(3, 68, 13), "$    250.75  ") << dump();
-  EXPECT_EQ(program->working.total_charges, 250.75f);
+  EXPECT_EQ(program->working.total_charges, 250.75);
   EXPECT_EQ(text(4, 1, 44), blanks(44)) << dump();
   EXPECT_EQ(text(24, 19, 10), "ACCOUNT #:") << dump();
   expect_cursor(24, 30);
@@ -316,19 +316,27 @@ TEST_F(NewBillingFileTest, RefusedChargesThenAcceptedOnesGoOnToTheAccountNumber)
 const std::string too_large = "FIGURE TOO LARGE - PRESS ANY KEY";
 const std::string out_of_range = "DATA OUT OF RANGE - PRESS ANY KEY";
 
+// The checks apply to the amount rounded to the cent.
 const ChargesCase refused_charges[] = {
     {"empty", "", out_of_range, ""},
     {"zero", "0", out_of_range, ""},
-    {"million_held_as_1000000", "999999.99", too_large, ""},
-    {"far_below", "-999999.99", too_large, ""},
+    {"rounds_to_zero", "0.004", out_of_range, ""},
+    {"rounds_to_minus_zero", "-0.004", out_of_range, ""},
+    {"tiny", "1E-40", out_of_range, ""},
+    {"rounds_to_a_million", "999999.995", too_large, ""},
+    {"rounds_below_the_range", "-999999.995", too_large, ""},
+    {"a_million", "1000000", too_large, ""},
     // Beyond single precision: refused, not the floating-point failure.
     {"beyond_single", "1E39", too_large, ""},
     {"beyond_single_negative", "-1E39", too_large, ""},
 };
 
 const ChargesCase accepted_charges[] = {
-    {"tiny_but_not_zero", "1E-40", "", "$      0.00"},
-    {"largest_accepted", "999999.96", "", "$999,999.94"},
+    {"largest_accepted", "999999.99", "", "$999,999.99"},
+    {"lowest_accepted", "-999999.99", "", "$%99,999.99"},
+    {"half_cent_rounds_up", "0.005", "", "$      0.01"},
+    {"third_decimal_rounds", "12.345", "", "$     12.35"},
+    {"above_single_precision_cents", "140000.01", "", "$140,000.01"},
     {"negative", "-50", "", "$    -50.00"},
 };
 

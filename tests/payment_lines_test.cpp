@@ -3,7 +3,9 @@
 // file to the part files, and the edit mode that the view screen uses.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,10 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-// An amount as the part files hold it: the single value widened to double,
-// least significant byte first.
-std::string stored(float amount) {
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(amount));
+// An amount as the part files hold it: the double, least significant byte
+// first.
+std::string stored(double amount) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(amount);
   std::string bytes;
   for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
   return bytes;
@@ -50,7 +52,7 @@ std::string header_keys(const std::string& total_charges = "1000") {
 
 struct TypedLine {
   std::string date, check_number, insurance, own;
-  float insurance_value, own_value;
+  double insurance_value, own_value;  // as held: to the cent
 };
 
 std::string line_keys(const TypedLine& line) {
@@ -59,19 +61,18 @@ std::string line_keys(const TypedLine& line) {
 }
 
 // Nine lines over total charges of 1000: payments, a refund, zero payments,
-// cents, a balance of exactly 0, one near the top of the range, and a last
-// line whose balance depends on summing in double precision: 999999.9375 +
-// 0.03125 in single precision would round to 1000000 and leave -0.0625.
+// cents, a balance of exactly 0, the ends of the range, and a half cent that
+// is held as the cent above it.
 const std::vector<TypedLine> nine_lines = {
-    {"01/02/93", "101", "200", "0", 200.0f, 0.0f},
-    {"01/09/93", "102", "150.5", "49.5", 150.5f, 49.5f},
-    {"02/01/93", "103", "100", "50", 100.0f, 50.0f},
-    {"02/15/93", "", "-25", "", -25.0f, 0.0f},
-    {"03/01/93", "105", "0", "0", 0.0f, 0.0f},
-    {"12/31/93", "1234567", "0.01", "0.02", 0.01f, 0.02f},
-    {"04/01/93", "107", "474.97", "0", 474.97f, 0.0f},
-    {"04/15/93", "108", "-999999.96", "0", -999999.9375f, 0.0f},
-    {"05/01/93", "109", "999999.96", "0.03125", 999999.9375f, 0.03125f},
+    {"01/02/93", "101", "200", "0", 200, 0},
+    {"01/09/93", "102", "150.5", "49.5", 150.5, 49.5},
+    {"02/01/93", "103", "100", "50", 100, 50},
+    {"02/15/93", "", "-25", "", -25, 0},
+    {"03/01/93", "105", "0", "0", 0, 0},
+    {"12/31/93", "1234567", "0.01", "0.02", 0.01, 0.02},
+    {"04/01/93", "107", "474.97", "0", 474.97, 0},
+    {"04/15/93", "108", "-999999.96", "0", -999999.96, 0},
+    {"05/01/93", "109", "999999.99", "0.005", 999999.99, 0.01},
 };
 
 // Lines 1 to 8 as the screen shows them once line 8 is done: the echo of a
@@ -85,7 +86,7 @@ const char* const shown_rows[] = {
     "5. 03/01/93       105               0.00        0.00        475.00",
     "6. 12/31/93       1234567           0.01        0.02        474.97",
     "7. 04/01/93       107             474.977       0.00          0.00",
-    "8. 04/15/93       108         %99,999.9499      0.00    999,999.94",
+    "8. 04/15/93       108         %99,999.9699      0.00    999,999.96",
 };
 
 class PaymentLinesTest : public FlowTest {
@@ -140,6 +141,68 @@ TEST_F(PaymentLinesTest, EightLinesShowTheirRunningBalances) {
   }
   EXPECT_EQ(row(15), padded("9.", 80)) << dump();
   expect_cursor(15, 4);
+}
+
+// A bill whose balance single precision showed a cent off (71,714.44): the
+// balance is exact on the screen, the amounts are the cents' own doubles on
+// disk, and the view shows the same after the store is read again.
+TEST_F(PaymentLinesTest, TheBalanceIsExactToTheCentOnScreenAndOnDisk) {
+  RunResult result = run_new_file(header_keys("78067.34") + entry("01/02/93") + entry("101") +
+                                  entry("6313.02") + entry("39.89"));
+  expect_waiting_in(result, {StepKind::enter_payment_line, 2});
+  EXPECT_EQ(text(3, 68, 11), "$ 78,067.34") << dump();
+  EXPECT_EQ(text(7, 57, 10), " 71,714.43") << dump();
+
+  console.type(entry("") + "V1\r");
+  result = run(*result.waiting_in);
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  EXPECT_EQ(text(7, 57, 10), " 71,714.43") << dump();
+  const std::string part1 = file_bytes("C/PART11.CLM");
+  EXPECT_EQ(part1.substr(59, 8), stored(78067.34));
+  EXPECT_EQ(part1.substr(77, 8), stored(6313.02));
+  EXPECT_EQ(part1.substr(85, 8), stored(39.89));
+}
+
+// Nine lines of cents on a total where single precision showed a wrong cent
+// on every line: every balance shown is the one counted in whole cents.
+TEST_F(PaymentLinesTest, NineLinesOfCentsKeepEveryBalanceExact) {
+  const long long total = 8640027;  // 86,400.27
+  const long long insurance[9] = {827468, 666728, 348669, 90963, 839724,
+                                  756888, 415066, 485659, 420884};
+  const long long own[9] = {1391, 2602, 2785, 2081, 451, 2476, 9679, 7624, 2394};
+  const auto text_of = [](long long cents) {
+    char buffer[32];
+    const long long magnitude = cents < 0 ? -cents : cents;
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", cents < 0 ? "-" : "", magnitude / 100,
+                  magnitude % 100);
+    return std::string(buffer);
+  };
+  const auto line_of = [&](int k) {
+    return entry("01/02/93") + entry("") + entry(text_of(insurance[k])) + entry(text_of(own[k]));
+  };
+  std::vector<std::string> balances;
+  long long balance = total;
+  for (int k = 0; k < 9; ++k) {
+    balance -= insurance[k] + own[k];
+    std::string expected = text_of(balance);
+    // The amount mask: thousands commas and right alignment in ten cells.
+    const std::size_t point = expected.find('.');
+    const std::size_t first = expected[0] == '-' ? 1 : 0;
+    for (std::size_t at = point; at > first + 3; at -= 3) expected.insert(at - 3, ",");
+    balances.push_back(std::string(10 - expected.size(), ' ') + expected);
+  }
+  const auto shown = [&](int k) { return text(6 + k, 57, 10); };
+
+  std::string keys = header_keys(text_of(total));
+  for (int k = 0; k < 8; ++k) keys += line_of(k);
+  RunResult result = run_new_file(keys);
+  expect_waiting_in(result, {StepKind::enter_payment_line, 9});
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(shown(k), balances[k - 1]) << "line " << k << dump();
+
+  console.type(line_of(8) + "V1\r");
+  result = run(*result.waiting_in);
+  ASSERT_TRUE(waiting_in(result, StepKind::edit_prompt)) << dump();
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(shown(k), balances[k - 1]) << "line " << k << dump();
 }
 
 TEST_F(PaymentLinesTest, NinthLineAppendsTheBillingFileWithExactBytes) {
@@ -307,12 +370,16 @@ TEST_P(PaymentAmountTest, OwnPaymentIsShownOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, PaymentAmountTest,
-    ::testing::Values(AmountCase{"largest_accepted", "999999.96", "999,999.94"},
-                      AmountCase{"million_held_as_1000000", "999999.99", ""},
+    ::testing::Values(AmountCase{"largest_accepted", "999999.99", "999,999.99"},
+                      AmountCase{"rounds_to_a_million", "999999.995", ""},
                       AmountCase{"beyond_single", "1E39", ""},
                       AmountCase{"beyond_single_negative", "-1E39", ""},
-                      AmountCase{"far_below", "-999999.99", ""},
-                      AmountCase{"lowest_accepted", "-999999.96", "%99,999.94"},
+                      AmountCase{"rounds_below_the_range", "-999999.995", ""},
+                      AmountCase{"lowest_accepted", "-999999.99", "%99,999.99"},
+                      AmountCase{"half_cent", "0.005", "      0.01"},
+                      AmountCase{"negative_half_cent", "-0.005", "     -0.01"},
+                      AmountCase{"below_half_a_cent", "0.004", "      0.00"},
+                      AmountCase{"above_single_precision_cents", "140000.01", "140,000.01"},
                       AmountCase{"refund", "-25", "    -25.00"},
                       AmountCase{"zero", "0", "      0.00"},
                       AmountCase{"empty", "", "      0.00"}),
@@ -321,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PaymentLinesTest, RefusedAmountIsAskedAgainUntilOneFits) {
   RunResult result =
       run_new_file(header_keys() + entry("01/02/93") + entry("101") + entry("1E39") + "x" +
-                   entry("999999.99") + "x" + entry("100.00"));
+                   entry("999999.995") + "x" + entry("100.00"));
   expect_waiting_in(result, {StepKind::enter_payment_line, 1});
-  EXPECT_EQ(program->working.line(1).insurance_payment, 100.0f);
+  EXPECT_EQ(program->working.line(1).insurance_payment, 100.0);
   // "100.00" typed at column 36 runs to column 41; the shown amount ends at 40.
   EXPECT_EQ(text(7, 31, 11), "    100.000") << dump();
   EXPECT_EQ(row(24), blanks(80)) << dump();
@@ -393,20 +460,20 @@ INSTANTIATE_TEST_SUITE_P(AllLines, LineLayoutTest, ::testing::Range(1, 10));
 
 TEST_F(PaymentLinesTest, EditedLineUsesTheBalanceBeforeItAndGoesBackToTheDisplay) {
   prepare_edit();
-  // Lines 1 to 3 pay 15 each and leave balance 3 at 999999.9375.
-  program->working.total_charges = 1000044.9375f;
-  console.type(entry("07/04/93") + entry("555") + entry("999999.96") + entry("0.03125"));
+  // Lines 1 to 3 pay 15 each and leave balance 3 at 999999.99.
+  program->working.total_charges = 1000044.99;
+  console.type(entry("07/04/93") + entry("555") + entry("999999.99") + entry("0.005"));
 
   Step next = edit_line(4);
   EXPECT_EQ(next, (Step{StepKind::show_billing_file}));
   EXPECT_EQ(row(10).substr(0, 66),
-            "4. 07/04/93       555         999,999.949.      0.0325       -0.03") << dump();
-  EXPECT_EQ(running_balances(program->working)[4], -0.03125f);
+            "4. 07/04/93       555         999,999.999.      0.01         -0.01") << dump();
+  EXPECT_EQ(running_balances(program->working)[4], -0.01);
   const PaymentLine& line = program->working.line(4);
   EXPECT_EQ(line.date, "07/04/93");
   EXPECT_EQ(line.check_number, "555");
-  EXPECT_EQ(line.insurance_payment, 999999.9375f);
-  EXPECT_EQ(line.own_payment, 0.03125f);
+  EXPECT_EQ(line.insurance_payment, 999999.99);
+  EXPECT_EQ(line.own_payment, 0.01);
   EXPECT_EQ(program->working.line(5).date, padded("01/05/93", 10));  // others untouched
 }
 
@@ -441,26 +508,33 @@ TEST_F(PaymentLinesTest, RunningBalancesRunFromTheTotalCharges) {
     program->working.line(k).own_payment = nine_lines[k - 1].own_value;
   }
   const RunningBalances balances = running_balances(program->working);
-  const float expected[10] = {1000,        800,  600, 450, 475, 475, 474.97f, 0,
-                              999999.9375f, -0.03125f};
+  const double expected[10] = {1000, 800, 600, 450, 475, 475, 474.97, 0, 999999.96, -0.04};
   for (int k = 0; k <= 9; ++k) EXPECT_EQ(balances[k], expected[k]) << "balance " << k;
 }
 
-TEST(NextBalanceTest, SumsAndSubtractsInDoublePrecision) {
+TEST(NextBalanceTest, IsExactToTheCent) {
   struct Case {
-    float previous, insurance, own, balance;
+    double previous, insurance, own, balance;
   };
   const Case cases[] = {
       {1000, 200, 0, 800},
       {450, -25, 0, 475},  // a refund raises the balance
-      // In single precision the sum would round to 1000000 and leave -0.0625.
-      {999999.9375f, 999999.9375f, 0.03125f, -0.03125f},
+      // In single precision this showed 71,714.44.
+      {78067.34, 6313.02, 39.89, 71714.43},
+      // 0.3 - (0.1 + 0.2) is -5.6E-17 in double precision: held as 0.
+      {0.3, 0.1, 0.2, 0},
+      {999999.99, 999999.99, 0.01, -0.01},
+      {-999999.99, 999999.99, 999999.99, -2999999.97},
   };
   for (const Case& c : cases) {
     PaymentLine line;
     line.insurance_payment = c.insurance;
     line.own_payment = c.own;
-    EXPECT_EQ(next_balance(c.previous, line), c.balance) << c.previous;
+    const double balance = next_balance(c.previous, line);
+    EXPECT_EQ(balance, c.balance) << c.previous;
+    if (balance == 0) {
+      EXPECT_FALSE(std::signbit(balance)) << "a zero balance is never negative";
+    }
   }
 }
 

@@ -31,7 +31,7 @@ class PersonalDataTest : public FlowTest {
     file.patient = "SMITH";
     file.reason = "CHECKUP";
     file.provider = "DR JONES";
-    file.total_charges = 1234.5f;
+    file.total_charges = 1234.5;
     file.account_number = "ACC-77";
     file.line(1).insurance_payment = 200;
     program->store.open("C:");
@@ -164,13 +164,16 @@ TEST_F(PersonalDataTest, ARefusedTextLeavesTheStoredValueAlone) {
 TEST_F(PersonalDataTest, TotalChargesInRangeAreAccepted) {
   struct Case {
     const char* typed;
-    float stored;
+    double stored;  // rounded to the cent
     const char* shown;
   };
   const Case cases[] = {{"0", 0, "$      0.00"},
                         {"-100", -100, "$   -100.00"},
-                        {"999999.96", 999999.9375f, "$999,999.94"},
-                        {"-999999.96", -999999.9375f, "$%99,999.94"},
+                        {"999999.99", 999999.99, "$999,999.99"},
+                        {"-999999.99", -999999.99, "$%99,999.99"},
+                        {"0.005", 0.01, "$      0.01"},
+                        {"-0.004", 0, "$      0.00"},
+                        {"140000.01", 140000.01, "$140,000.01"},
                         {"", 0, "$      0.00"}};
   expect_keys_wait_in("", StepKind::edit_personal_data);
   for (const Case& c : cases) {
@@ -194,7 +197,7 @@ TEST_P(ChargesOutOfRangeTest, AreRefusedAndAskedAgain) {
   EXPECT_FALSE(result.floating_point_failure);
   EXPECT_EQ(text(24, 30, 35), "FIGURE TOO LARGE-PRESS ANY KEY     ") << dump();
   EXPECT_TRUE(attribute_run(screen, 24, 30, 35, bar));
-  EXPECT_FLOAT_EQ(program->working.total_charges, 1234.5f);
+  EXPECT_EQ(program->working.total_charges, 1234.5);
 
   // The key press blanks the message area and asks again from the label.
   expect_keys_wait_in(refused + "x", StepKind::edit_personal_data);
@@ -211,8 +214,8 @@ TEST_P(ChargesOutOfRangeTest, AreRefusedAndAskedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, ChargesOutOfRangeTest,
-                         ::testing::Values("999999.99", "1000000", "-999999.99", "-5E6", "1E39",
-                                           "-1E39"));
+                         ::testing::Values("999999.995", "1000000", "-999999.995", "-5E6",
+                                           "1E39", "-1E39"));
 
 TEST_F(PersonalDataTest, AKeyThatIsNoChoiceKeepsEveryValue) {
   expect_keys_wait_in("", StepKind::edit_personal_data);

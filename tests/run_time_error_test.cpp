@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "console/text_screen.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 #include "support/scripted_console.h"
 
 namespace claimpad {
@@ -100,34 +100,6 @@ TEST(SinglePrecision, ValuesBeyondSinglePrecisionAreTheFloatingPointFailure) {
     EXPECT_FALSE(typed_amount(value).has_value()) << value;
   }
   EXPECT_EQ(typed_amount(-50.0), -50.0f);
-}
-
-TEST(SinglePrecision, AmountRangeComparesTheStoredValue) {
-  EXPECT_TRUE(amount_in_range(*typed_amount(999999.96)));
-  EXPECT_FALSE(amount_in_range(*typed_amount(999999.99)));
-  EXPECT_FALSE(amount_in_range(*typed_amount(999999.97)));
-  EXPECT_TRUE(amount_in_range(*typed_amount(-999999.96)));
-  EXPECT_FALSE(amount_in_range(*typed_amount(-999999.99)));
-  EXPECT_TRUE(amount_in_range(0.0f));
-}
-
-TEST(SinglePrecision, TypedAmountsPassOnlyBelowTheHalfWayTo1000000) {
-  // 999999.96875 lies exactly between 999999.9375 and 1000000; the tie goes
-  // to the even 1000000, which is refused.
-  struct Case {
-    double typed;
-    bool in_range;
-  };
-  const Case cases[] = {
-      {999999.96875, false},   {999999.9687499, true},   {999999.96, true},
-      {-999999.96875, false},  {-999999.9687499, true},  {999999.99, false},
-      {1e38, false},           {-1e38, false},
-  };
-  for (const Case& c : cases) {
-    const std::optional<float> stored = typed_amount(c.typed);
-    ASSERT_TRUE(stored.has_value()) << c.typed;
-    EXPECT_EQ(amount_in_range(*stored), c.in_range) << std::setprecision(12) << c.typed;
-  }
 }
 
 TEST(MemoryCheck, ThisMachineHasRoomToStart) { EXPECT_TRUE(enough_memory_to_start()); }

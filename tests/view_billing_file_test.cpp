@@ -24,7 +24,7 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-BillingFile sample_file(const std::string& patient, float total_charges) {
+BillingFile sample_file(const std::string& patient, double total_charges) {
   BillingFile file;
   clear_billing_file(file);
   file.date = "03/05/93";
@@ -37,7 +37,7 @@ BillingFile sample_file(const std::string& patient, float total_charges) {
 }
 
 void set_line(BillingFile& file, int k, const std::string& date, const std::string& check,
-              float insurance, float own) {
+              double insurance, double own) {
   file.line(k).date = date;
   file.line(k).check_number = check;
   file.line(k).insurance_payment = insurance;
@@ -123,8 +123,8 @@ TEST_F(ViewBillingFileTest, ShowsTheFileEditsALineAndSavesItToDisk) {
 }
 
 TEST_F(ViewBillingFileTest, LeavingUnchangedWritesTheSameBytesBack) {
-  BillingFile file = sample_file("SMITH", 123.45f);
-  set_line(file, 1, "03/10/93", "101", 20, 3.5f);
+  BillingFile file = sample_file("SMITH", 123.45);
+  set_line(file, 1, "03/10/93", "101", 20, 3.5);
   store_billing_files({file, sample_file("JONES", 50)});
   const std::vector<std::string> before = store_bytes();
 
@@ -328,7 +328,7 @@ TEST_F(ViewBillingFileTest, AnyFieldWithContentMakesALineShown) {
     int k;  // the line given content; the lines before it stay empty
     const char* date;
     const char* check;
-    float insurance, own;
+    double insurance, own;
     const char* shown_insurance;
     const char* shown_own;
     const char* balance;

@@ -8,7 +8,7 @@
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 #include "store/billing_layout.h"
 
 namespace claimpad {
@@ -100,23 +100,23 @@ void refuse_charges(Program& program, std::string_view message) {
   program.screen.read_key();
 }
 
-// The total charges: an amount that single precision holds, within range
-// and not 0. Anything else is refused and asked again.
+// The total charges: an amount rounded to the cent, within range and not 0.
+// Anything else is refused and asked again.
 void enter_total_charges(Program& program) {
-  float amount = 0;
+  double amount = 0;
   while (true) {
     print_blanks(program, header_row, charges_column, 13);
     print_blanks(program, 4, 1, 44);
     program.screen.set_color(red_on_black);
     print_at(program, header_row, charges_column, charges_box);
     program.screen.move_cursor(header_row, charges_column);
-    std::optional<float> typed = typed_amount(program.entry.input_number());
+    const std::optional<double> typed = typed_amount(program.entry.input_number());
     if (!typed || !amount_in_range(*typed)) {
       refuse_charges(program, figure_too_large);
       continue;
     }
     amount = *typed;
-    if (static_cast<double>(amount) == 0) {
+    if (amount == 0) {
       refuse_charges(program, out_of_range);
       continue;
     }

@@ -13,7 +13,7 @@
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 #include "store/billing_layout.h"
 
 namespace claimpad {
@@ -64,13 +64,13 @@ std::optional<std::string> take_text(Program& program, int row, int column, int 
   return std::nullopt;
 }
 
-// One amount of the line: typed at `typed_column`, shown with the amount mask
-// at `shown_column`, and asked again after the bar when single precision
-// cannot hold it or it leaves the range.
-float take_amount(Program& program, int row, int typed_column, int shown_column, int blanks) {
+// One amount of the line, rounded to the cent: typed at `typed_column`,
+// shown with the amount mask at `shown_column`, and asked again after the
+// bar when it leaves the range.
+double take_amount(Program& program, int row, int typed_column, int shown_column, int blanks) {
   while (true) {
     program.screen.move_cursor(row, typed_column);
-    const std::optional<float> amount = typed_amount(program.entry.input_number());
+    const std::optional<double> amount = typed_amount(program.entry.input_number());
     if (amount && amount_in_range(*amount)) {
       program.screen.move_cursor(row, shown_column);
       print_using(program.screen, amount_mask, *amount);
@@ -144,7 +144,7 @@ Step enter_payment_line(Program& program, const Step& step) {
 
   // The lines before this one are as the working copy holds them, so its
   // balance follows from them.
-  const float balance = running_balances(program.working)[k];
+  const double balance = running_balances(program.working)[k];
   program.screen.move_cursor(row, balance_column);
   print_using(program.screen, amount_mask, balance);
   program.screen.line_end();

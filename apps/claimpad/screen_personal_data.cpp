@@ -10,7 +10,7 @@
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 #include "store/billing_layout.h"
 
 namespace claimpad {
@@ -115,7 +115,7 @@ void change_total_charges(Program& program) {
   while (true) {
     print_line_at(program, charges_row, 1, charges_label);
     screen.move_cursor(charges_row, charges_entry_column);
-    const std::optional<float> amount = typed_amount(program.entry.input_number());
+    const std::optional<double> amount = typed_amount(program.entry.input_number());
     if (amount && amount_in_range(*amount)) {
       program.working.total_charges = *amount;
       show_total_charges(program);

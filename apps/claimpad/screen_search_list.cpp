@@ -9,7 +9,7 @@
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 
 namespace claimpad {
 
@@ -70,7 +70,7 @@ float ask_file_number(Program& program, const Page& page) {
   while (true) {
     screen.set_color(bar_red);
     print_at(program, 24, 20, number_prompt);
-    const std::optional<float> number = typed_amount(program.entry.input_number());
+    const std::optional<float> number = typed_file_number(program.entry.input_number());
     screen.set_color(screen_blue);
     if (number && (*number == 0 || (*number >= page.first && *number <= page.last))) {
       return *number;

@@ -11,7 +11,7 @@
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 
 namespace claimpad {
 
@@ -62,7 +62,7 @@ int last_line_with_content(const BillingFile& file) {
   return last;
 }
 
-void print_amount_at(Program& program, int row, int column, float amount) {
+void print_amount_at(Program& program, int row, int column, double amount) {
   program.screen.move_cursor(row, column);
   print_using(program.screen, amount_mask, amount);
   program.screen.line_end();
@@ -70,7 +70,7 @@ void print_amount_at(Program& program, int row, int column, float amount) {
 
 // One payment line on its row: label, date, check number, both payments and
 // the balance after it.
-void show_payment_line(Program& program, int k, float balance) {
+void show_payment_line(Program& program, int k, double balance) {
   const PaymentLine& line = program.working.line(k);
   const int row = row_of_line(k);
   std::string label = std::to_string(k) + ". ";
@@ -122,7 +122,7 @@ Step view_billing_file(Program& program, const Step&) {
   print_at(program, 1, 1, "WHICH FILE :");
   // The number is held in single precision; one that single precision
   // cannot hold names no billing file.
-  const std::optional<float> number = typed_amount(program.entry.input_number());
+  const std::optional<float> number = typed_file_number(program.entry.input_number());
   if (number && *number == 0) return {StepKind::show_main_menu};
   if (!number || !names_a_billing_file(*number, program.billing_file_count)) {
     print_line_at(program, 24, 20, no_such_file);

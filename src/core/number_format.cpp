@@ -301,6 +301,16 @@ std::string format_using(std::string_view mask, double value) {
   return parts.prefix + build_field(s, parts) + parts.suffix;
 }
 
+std::string rounded_decimal_text(double value, int decimals) {
+  DigitString s = read_free_text(format_free(value));
+  fit_decimals(s, decimals);
+  std::string text = s.negative ? "-" : "";
+  const std::size_t integers = static_cast<std::size_t>(s.integer_count);
+  text += integers == 0 ? std::string("0") : s.digits.substr(0, integers);
+  if (decimals > 0) text += "." + s.digits.substr(integers);
+  return text;
+}
+
 std::string_view format_integer(std::int16_t value, std::array<char, 8>& buffer) {
   int magnitude = value < 0 ? -static_cast<int>(value) : value;
   std::size_t start = buffer.size();

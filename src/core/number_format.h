@@ -3,8 +3,8 @@
 // Free format (format_free) is used for file and line numbers; a UsingMask
 // (format_using) for amounts: the money mask "$###,###.##" for total charges
 // and the amount mask "###,###.##" for payments and balances. Values arrive
-// as doubles; amounts are single-precision values widened exactly, so a text
-// shows the decimal expansion of the value held, not of the value typed.
+// as doubles; a text shows the decimal expansion of the value held (an
+// amount is held at a whole number of cents, see amount.h).
 // No text has a blank before or after it beyond a mask's blank fill.
 #pragma once
 
@@ -55,6 +55,12 @@ UsingMask read_using_mask(std::string_view mask);
 // Prefix, numeric field of exactly its width, suffix. A mask of 256
 // characters or more, or one without a numeric field, is RunTimeError 20.
 std::string format_using(std::string_view mask, double value);
+
+// The value as a plain decimal text with exactly `decimals` digits after the
+// point ("-1234.57", "0.01"; no commas, no blank fill, no overflow mark),
+// rounded from its free-format digits exactly as a mask rounds them. This
+// is what a mask of that many decimals shows, written out whole.
+std::string rounded_decimal_text(double value, int decimals);
 
 // The integer text of the main menu's count: "-" for a negative value,
 // then the digits, built in `buffer`.

@@ -1,6 +1,6 @@
 #include "store/billing_file.h"
 
-#include "core/single_precision.h"
+#include "core/amount.h"
 #include "store/billing_layout.h"
 
 namespace claimpad {
@@ -20,10 +20,8 @@ void clear_billing_file(BillingFile& file) {
   }
 }
 
-float next_balance(float previous, const PaymentLine& line) {
-  const double paid =
-      static_cast<double>(line.insurance_payment) + static_cast<double>(line.own_payment);
-  return to_single(static_cast<double>(previous) - paid);
+double next_balance(double previous, const PaymentLine& line) {
+  return round_to_cent(previous - (line.insurance_payment + line.own_payment));
 }
 
 RunningBalances running_balances(const BillingFile& file) {

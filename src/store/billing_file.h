@@ -1,5 +1,6 @@
 // One billing file: the header of one treatment, its account number and its
 // nine payment lines, and the running balance that every line leaves open.
+// Every amount is held exact to the cent (core/amount.h).
 #pragma once
 
 #include <array>
@@ -10,8 +11,8 @@ namespace claimpad {
 struct PaymentLine {
   std::string date;
   std::string check_number;
-  float insurance_payment = 0;
-  float own_payment = 0;
+  double insurance_payment = 0;
+  double own_payment = 0;
 };
 
 inline constexpr int payment_line_count = 9;
@@ -23,7 +24,7 @@ struct BillingFile {
   std::string patient;
   std::string reason;
   std::string provider;
-  float total_charges = 0;
+  double total_charges = 0;
   std::string account_number;
   std::array<PaymentLine, payment_line_count> payment_lines;  // line k is payment_lines[k - 1]
 
@@ -38,13 +39,13 @@ inline constexpr int max_billing_files = 32767;
 // amounts.
 void clear_billing_file(BillingFile& file);
 
-// balance k = balance k-1 - (insurance k + own payment k), in double
-// precision, stored in single; a result beyond single precision is the
-// floating-point failure.
-float next_balance(float previous, const PaymentLine& line);
+// balance k = balance k-1 - (insurance k + own payment k), rounded to the
+// cent.
+double next_balance(double previous, const PaymentLine& line);
 
-// Balance 0 is the total charges; balance k is what line k leaves open.
-using RunningBalances = std::array<float, payment_line_count + 1>;
+// Balance 0 is the total charges; balance k is what line k leaves open, and
+// balance 9 what the billing file still has open.
+using RunningBalances = std::array<double, payment_line_count + 1>;
 RunningBalances running_balances(const BillingFile& file);
 
 }  // namespace claimpad

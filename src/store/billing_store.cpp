@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/failure.h"
-#include "core/single_precision.h"
+#include "core/amount.h"
 
 namespace claimpad {
 
@@ -89,7 +89,7 @@ void BillingStore::load_billing_file(BillingFile& file, double k) {
   for (int part = 1; part <= part_count; ++part) files_.get_record(part, k);
   for_each_record_field([&](const RecordField& field, std::size_t index) {
     if (is_amount(field.kind)) {
-      amount_of(file, field) = to_single(decode_double(fields_[index]));
+      amount_of(file, field) = loaded_amount(decode_double(fields_[index]));
     } else {
       text_of(file, field) = fields_[index];
     }

@@ -1,0 +1,59 @@
+#include "core/amount.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/failure.h"
+#include "core/number_format.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr int cent_places = 2;
+constexpr double largest_amount = 999999.99;
+
+}  // namespace
+
+double round_to_cent(double value) {
+  const std::string text = rounded_decimal_text(value, cent_places);
+  double rounded = 0;
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
+  return rounded == 0 ? 0.0 : rounded;
+}
+
+// Below the largest single plus half of its last place (a tie there rounds
+// to infinity).
+bool fits_single(double value) {
+  constexpr double limit =
+      static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+  return std::isfinite(value) && std::fabs(value) < limit;
+}
+
+float to_single(double value) {
+  if (!fits_single(value)) floating_point_failure();
+  return static_cast<float>(value);
+}
+
+std::optional<float> typed_file_number(double value) {
+  if (!fits_single(value)) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+std::optional<double> typed_amount(double value) {
+  if (!fits_single(value)) return std::nullopt;
+  return round_to_cent(value);
+}
+
+double loaded_amount(double stored) {
+  if (!fits_single(stored)) floating_point_failure();
+  return round_to_cent(stored);
+}
+
+bool amount_in_range(double amount) {
+  return amount <= largest_amount && amount >= -largest_amount;
+}
+
+}  // namespace claimpad

@@ -1,0 +1,163 @@
+// Amounts exact to the cent: the one rounding rule, typed amounts and their
+// range, amounts loaded from stores written in single precision, and a sweep
+// that types and shows cent values across the whole range.
+
+#include "core/amount.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iomanip>
+#include <limits>
+#include <string>
+
+#include "core/failure.h"
+#include "core/number_format.h"
+#include "core/number_reader.h"
+
+namespace claimpad {
+namespace {
+
+// The text of a whole number of cents, as the amount mask shows it.
+std::string cents_text(std::int64_t cents) {
+  char text[32];
+  const std::int64_t magnitude = cents < 0 ? -cents : cents;
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
+  return text;
+}
+
+// The same as the amount mask shows it: thousands commas, right-aligned in
+// ten cells (every amount in range has at most six integer digits). From
+// -100,000.00 down the sign has no room, and the overflow mark takes the
+// place of the first digit.
+std::string masked(std::int64_t cents) {
+  const std::int64_t magnitude = cents < 0 ? -cents : cents;
+  std::string integers = std::to_string(magnitude / 100);
+  for (int at = static_cast<int>(integers.size()) - 3; at > 0; at -= 3) {
+    integers.insert(static_cast<std::size_t>(at), ",");
+  }
+  char decimals[4];
+  std::snprintf(decimals, sizeof decimals, ".%02lld", static_cast<long long>(magnitude % 100));
+  std::string text = (cents < 0 ? "-" : "") + integers + decimals;
+  if (text.size() > 10) return "%" + text.substr(2);
+  return std::string(10 - text.size(), ' ') + text;
+}
+
+// The double nearest cents / 100, by way of its decimal text.
+double nearest(std::int64_t cents) { return std::stod(cents_text(cents)); }
+
+TEST(RoundToCent, RoundsTheFreeFormatDigitsAsTheMasksDo) {
+  struct Case {
+    double value;
+    double held;
+  };
+  const Case cases[] = {
+      {0.005, 0.01},    {0.004, 0.0},      {0.015, 0.02},     {0.025, 0.03},
+      {-0.005, -0.01},  {-0.004, 0.0},     {-0.015, -0.02},   {2.675, 2.68},
+      {1.235, 1.24},    {123.456, 123.46}, {19.994999, 19.99}, {999999.995, 1000000},
+      {0.1 + 0.2, 0.3}, {-1234.5, -1234.5}, {5, 5},           {0, 0},
+      // Single-precision values as an older store holds them.
+      {78067.34375, 78067.34}, {150000.125, 150000.13}, {140000.015625, 140000.02},
+      {999999.9375, 999999.94}, {0.004999999888241291, 0.0}, {1e-20, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(round_to_cent(c.value), c.held) << std::setprecision(17) << c.value;
+  }
+  EXPECT_FALSE(std::signbit(round_to_cent(-0.004))) << "a zero is never negative";
+  EXPECT_FALSE(std::signbit(round_to_cent(-0.0)));
+}
+
+// What the mask shows of a value and of the value held for it agree: the
+// amount held is always the amount shown. A value that shows as -0.00 is
+// held as zero, which shows as 0.00.
+TEST(RoundToCent, TheValueHeldIsTheValueTheMaskShows) {
+  const double values[] = {0.005,  0.025,  2.675,     -0.005,      123.456, 78067.34375,
+                           1e-20, -1e-20, 999999.995, 150000.125, 1234.56005859375, -0.004};
+  for (double value : values) {
+    const double held = round_to_cent(value);
+    std::string shown = format_using(amount_mask, value);
+    if (shown == "     -0.00") shown = "      0.00";
+    EXPECT_EQ(format_using(amount_mask, held), shown) << std::setprecision(17) << value;
+    EXPECT_EQ(round_to_cent(held), held) << "rounding twice changes nothing";
+  }
+}
+
+TEST(TypedAmount, IsTheTypedValueRoundedAndTheRangeIsCheckedOnThat) {
+  struct Case {
+    const char* typed;
+    double held;
+    bool in_range;
+  };
+  const Case cases[] = {
+      {"0.005", 0.01, true},         {"0.004", 0, true},
+      {"-0.005", -0.01, true},       {"-0.015", -0.02, true},
+      {"12.345", 12.35, true},       {"12.3449", 12.34, true},
+      {"999999.99", 999999.99, true},  {"999999.994", 999999.99, true},
+      {"999999.995", 1000000, false},  {"-999999.99", -999999.99, true},
+      {"-999999.995", -1000000, false}, {"140000.01", 140000.01, true},
+      {"131071.99", 131071.99, true},  {"1E6", 1000000, false},
+      {"1E38", 1e38, false},
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    ASSERT_TRUE(read_number(c.typed, value)) << c.typed;
+    const std::optional<double> held = typed_amount(value);
+    ASSERT_TRUE(held.has_value()) << c.typed;
+    EXPECT_EQ(*held, c.held) << c.typed;
+    EXPECT_EQ(amount_in_range(*held), c.in_range) << c.typed;
+  }
+  EXPECT_FALSE(typed_amount(1e39).has_value()) << "beyond what a stored amount keeps";
+  EXPECT_FALSE(typed_amount(std::nan("")).has_value());
+}
+
+TEST(LoadedAmount, RoundsTheStoredDoubleAndRefusesDamagedOnes) {
+  EXPECT_EQ(loaded_amount(78067.34375), 78067.34);
+  EXPECT_EQ(loaded_amount(static_cast<double>(1234.56f)), 1234.56);
+  EXPECT_EQ(loaded_amount(static_cast<double>(0.01f)), 0.01);
+  EXPECT_EQ(loaded_amount(1e38), 1e38);
+  const double damaged[] = {1e39, -1e300, std::numeric_limits<double>::infinity(),
+                            std::nan("")};
+  for (double stored : damaged) {
+    EXPECT_THROW(loaded_amount(stored), FloatingPointFailure) << stored;
+  }
+}
+
+// Every cent value typed as its text is held as the double nearest it and
+// shown as that same text. The whole range from -999,999.99 to 999,999.99,
+// in strides that reach every last digit and every power of two on the way,
+// plus every cent near the places where single precision used to lose one.
+TEST(TypedAmount, EveryCentValueIsHeldAndShownAsTyped) {
+  const auto check = [](std::int64_t cents) {
+    const std::string typed = cents_text(cents);
+    double value = 0;
+    if (!read_number(typed, value)) return ::testing::AssertionFailure() << typed;
+    const std::optional<double> held = typed_amount(value);
+    if (!held || *held != nearest(cents)) return ::testing::AssertionFailure() << typed;
+    const std::string shown = format_using(amount_mask, *held);
+    if (shown != masked(cents)) {
+      return ::testing::AssertionFailure() << typed << " shown as " << shown;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  constexpr std::int64_t largest = 99999999;
+  int failures = 0;
+  for (std::int64_t cents = -largest; cents <= largest && failures < 5; cents += 97) {
+    const auto result = check(cents);
+    if (!result) ++failures;
+    EXPECT_TRUE(result);
+  }
+  const std::int64_t windows[] = {0, 1310719900, 1400000100, 9999999900, 6553600};
+  for (std::int64_t around : windows) {
+    for (std::int64_t cents = around / 100 - 2000; cents <= around / 100 + 2000; ++cents) {
+      if (cents < -largest || cents > largest) continue;
+      EXPECT_TRUE(check(cents));
+      EXPECT_TRUE(check(-cents));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace claimpad
