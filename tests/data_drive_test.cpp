@@ -27,8 +27,8 @@ namespace {
 using namespace std::string_literals;
 using testing::failure_of;
 
-// A fresh temporary folder is the current folder, and none of the drive
-// variables is set.
+// A fresh temporary folder is the current folder and the home (so the
+// default drive folders lie in it), and none of the drive variables is set.
 class DataDriveTest : public ::testing::Test {
  protected:
   DataDriveTest() {
@@ -39,6 +39,7 @@ class DataDriveTest : public ::testing::Test {
       if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
       ::unsetenv(name);
     }
+    ::setenv("HOME", folder.c_str(), 1);
   }
   ~DataDriveTest() override {
     for (const char* name : variables) ::unsetenv(name);
@@ -61,7 +62,7 @@ class DataDriveTest : public ::testing::Test {
   }
 
   static constexpr const char* variables[] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_B",
-                                              "CLAIMPAD_DRIVE_C"};
+                                              "CLAIMPAD_DRIVE_C", "XDG_DATA_HOME", "HOME"};
   std::filesystem::path previous, folder;
   std::vector<std::pair<std::string, std::string>> saved;
   testing::FaultyFileSystem file_system;
@@ -98,10 +99,46 @@ TEST_F(DataDriveTest, TheEnvironmentNamesTheFolders) {
   ::setenv("CLAIMPAD_DRIVE_B", (folder / "elsewhere").c_str(), 1);
   ::setenv("CLAIMPAD_DRIVE_C", "", 1);  // empty names nothing: the default folder
   const DataDrives drives = DataDrives::from_environment();
-  EXPECT_EQ(drives.resolve("A:X"), "A/X");
+  EXPECT_EQ(drives.resolve("A:X"), (folder / ".local/share/claimpad/A/X").string());
   EXPECT_EQ(drives.resolve("B:X"), (folder / "elsewhere" / "X").string());
-  EXPECT_EQ(drives.resolve("C:X"), "C/X");
+  EXPECT_EQ(drives.resolve("C:X"), (folder / ".local/share/claimpad/C/X").string());
   EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+}
+
+// Unnamed drives live in the user's data home, so the bills are found from
+// any folder the program starts in; the folders on the way are made
+// owner-only, and folders that are there already keep their rights.
+TEST_F(DataDriveTest, DefaultFoldersLieInTheDataHome) {
+  std::filesystem::create_directories(folder / "home");
+  std::filesystem::permissions(folder / "home", std::filesystem::perms(0755));
+  ::setenv("HOME", (folder / "home").c_str(), 1);
+  struct Case {
+    std::optional<std::string> xdg;
+    std::filesystem::path home;
+  };
+  const Case cases[] = {
+      {std::nullopt, folder / "home/.local/share/claimpad"},
+      {"relative/data", folder / "home/.local/share/claimpad"},  // ignored
+      {"", folder / "home/.local/share/claimpad"},
+      {(folder / "xdg").string(), folder / "xdg/claimpad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg.value_or("unset"));
+    if (c.xdg) {
+      ::setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(data_home_from_environment(), c.home.string());
+    const DataDrives drives = DataDrives::from_environment();
+    EXPECT_EQ(drives.folder_of(2), (c.home / "C").string());
+    EXPECT_EQ(drives.resolve("C:PART11.CLM"), (c.home / "C/PART11.CLM").string());
+    for (auto at = c.home / "C"; at != folder / "home" && at != folder; at = at.parent_path()) {
+      EXPECT_EQ(permissions(at), 0700u) << at;
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.home / "A")) << "only the drive in use is made";
+  }
+  EXPECT_EQ(permissions(folder / "home"), 0755u);
 }
 
 TEST_F(DataDriveTest, AMissingNamedFolderFailsTheOpenWith21) {

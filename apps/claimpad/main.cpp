@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "claimpad/command_line.h"
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
 #include "console/chain_program.h"
@@ -20,22 +21,6 @@
 namespace {
 
 using namespace claimpad;
-
-constexpr const char* usage_text =
-    "Usage: claimpad [--help | --version]\n"
-    "\n"
-    "CLAIMPAD keeps track of medical bills: one billing file per treatment with\n"
-    "its total charges, up to nine payment lines and the balance still open.\n"
-    "It runs full-screen in a terminal of at least 80x25 in the current folder.\n"
-    "\n"
-    "Main menu keys: N new billing file, V view and edit, S search list,\n"
-    "C change data drive, R reports (runs TALLYRUN.CHN), Q or Esc quit.\n"
-    "\n"
-    "Data: DRIVE.DAT in the current folder remembers the data drive (A, B or C).\n"
-    "Drive A is the folder named by CLAIMPAD_DRIVE_A, or the folder A in the\n"
-    "current folder when that variable is unset; likewise B and C.\n";
-
-constexpr const char* version_text = "claimpad 3.21\n";
 
 // Prints the report of a failure; a failure while reporting gets its own
 // report, and a break while reporting stops the report.
@@ -113,18 +98,20 @@ int run(Program& program, Terminal& terminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::string_view option = argv[1];
-    if (option == "--help" || option == "-h") {
-      std::fputs(usage_text, stdout);
-      return 0;
-    }
-    if (option == "--version") {
-      std::fputs(version_text, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "claimpad: unknown option %s (try --help)\n", argv[1]);
-    return exit_failure;
+  const DataDrives drives = DataDrives::from_environment();
+  const Command command = read_command_line(argc, argv);
+  switch (command.action) {
+    case CommandAction::help:
+      std::fputs(help_text(drives).c_str(), stdout);
+      return exit_orderly;
+    case CommandAction::version:
+      std::fputs(version_text().c_str(), stdout);
+      return exit_orderly;
+    case CommandAction::refuse:
+      std::fputs(command.refusal.c_str(), stderr);
+      return exit_failure;
+    case CommandAction::run:
+      break;
   }
   if (!enough_memory_to_start()) {
     std::fputs(no_memory_message, stdout);
@@ -134,9 +121,12 @@ int main(int argc, char** argv) {
     std::fputs("claimpad: standard input and output must be a terminal\n", stderr);
     return exit_failure;
   }
+  if (const std::string refusal = terminal_refusal(std::getenv("TERM")); !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return exit_failure;
+  }
   Terminal terminal;
   TextScreen screen(terminal);
-  const DataDrives drives = DataDrives::from_environment();
   Program program(screen, posix_file_system(), drives);
   return run(program, terminal);
 }

@@ -1,6 +1,8 @@
 #include "store/data_drive.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -16,26 +18,58 @@ constexpr const char* drive_variables[3] = {"CLAIMPAD_DRIVE_A", "CLAIMPAD_DRIVE_
                                             "CLAIMPAD_DRIVE_C"};
 constexpr const char* default_folders[3] = {"A", "B", "C"};
 
-// Medical data is private: a default drive folder is made owner-only, and
-// its entry in the current folder durable like the files it will hold. A
-// failure here is left for the open that follows to report.
-void make_default_folder(const char* folder) {
-  if (::mkdir(folder, 0700) != 0) return;
-  ::chmod(folder, 0700);  // whatever the umask left
-  sync_folder(".");
-}
-
 std::string join(const std::string& folder, std::string_view file) {
+  if (folder.empty()) return std::string(file);
   std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
+  if (path.back() != '/') path += '/';
   path += file;
   return path;
 }
 
+std::string parent_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Medical data is private: a default drive folder, and every folder above it
+// that is missing, is made owner-only, and its entry made durable like the
+// files it will hold. A failure here is left for the open that follows to
+// report.
+void make_default_folder(const std::string& folder) {
+  struct stat status;
+  if (::stat(folder.c_str(), &status) == 0) return;
+  const std::string parent = parent_of(folder);
+  if (parent != folder && parent != "." && parent != "/") make_default_folder(parent);
+  if (::mkdir(folder.c_str(), 0700) != 0) return;
+  ::chmod(folder.c_str(), 0700);  // whatever the umask left
+  sync_folder(parent);
+}
+
+// The user's home: $HOME, or the password database's entry.
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return home;
+  const struct passwd* entry = ::getpwuid(::getuid());
+  if (entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+  return {};
+}
+
 }  // namespace
 
-DataDrives::DataDrives(std::array<std::optional<std::string>, 3> named_folders)
-    : named_folders_(std::move(named_folders)) {}
+std::string data_home_from_environment() {
+  // Only an absolute folder counts; a relative one is ignored, as the
+  // desktop's own programs ignore it.
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && *data_home == '/') return join(data_home, "claimpad");
+  const std::string home = home_folder();
+  if (home.empty()) return "claimpad";
+  return join(home, ".local/share/claimpad");
+}
+
+DataDrives::DataDrives(std::array<std::optional<std::string>, 3> named_folders,
+                       std::string default_home)
+    : named_folders_(std::move(named_folders)), default_home_(std::move(default_home)) {}
 
 DataDrives DataDrives::from_environment() {
   std::array<std::optional<std::string>, 3> named;
@@ -44,17 +78,22 @@ DataDrives DataDrives::from_environment() {
     // An empty value names no folder at all; it counts as unset.
     if (value != nullptr && *value != '\0') named[i] = value;
   }
-  return DataDrives(std::move(named));
+  return DataDrives(std::move(named), data_home_from_environment());
+}
+
+std::string DataDrives::folder_of(int drive) const {
+  const auto& named = named_folders_[static_cast<std::size_t>(drive)];
+  if (named) return *named;
+  return join(default_home_, default_folders[drive]);
 }
 
 std::string DataDrives::resolve(std::string_view name) const {
   const std::optional<int> drive = drive_of_name(name);
   if (!drive) return std::string(name);
   std::string_view file = name.substr(2);
-  const auto& named = named_folders_[static_cast<std::size_t>(*drive)];
-  if (named) return join(*named, file);
-  make_default_folder(default_folders[*drive]);
-  return join(default_folders[*drive], file);
+  const std::string folder = folder_of(*drive);
+  if (!named_folders_[static_cast<std::size_t>(*drive)]) make_default_folder(folder);
+  return join(folder, file);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ std::string read_all(int fd) {
 
 // Runs the program in `folder` with pipes for its output and /dev/null as
 // its input, so it has no terminal at all.
-Outcome run_without_terminal(const std::vector<std::string>& arguments, const std::string& folder) {
+// With `environment`, that is the whole environment; without, the test's own.
+Outcome run_without_terminal(const std::vector<std::string>& arguments, const std::string& folder,
+                             const std::vector<std::string>& environment = {}) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("no pipe");
   const std::string binary = claimpad_binary();
@@ -47,7 +50,15 @@ Outcome run_without_terminal(const std::vector<std::string>& arguments, const st
       _exit(126);
     }
     setsid();  // no controlling terminal either
-    execv(binary.c_str(), argv.data());
+    if (environment.empty()) {
+      execv(binary.c_str(), argv.data());
+    } else {
+      std::vector<std::string> env_text = environment;
+      std::vector<char*> envp;
+      for (std::string& e : env_text) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      execve(binary.c_str(), argv.data(), envp.data());
+    }
     _exit(127);
   }
   close(out_pipe[1]);
@@ -65,19 +76,45 @@ Outcome run_without_terminal(const std::vector<std::string>& arguments, const st
 
 TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
   TempFolder folder;
-  const Outcome help = run_without_terminal({"--help"}, folder.path());
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.out.find("Usage: claimpad"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("CLAIMPAD_DRIVE_A"), std::string::npos) << help.out;
-  EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << "no terminal codes";
-  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const Outcome help = run_without_terminal({option}, folder.path());
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* part : {"Usage: claimpad [OPTION]", "-h, --help", "-V, --version",
+                             "CLAIMPAD_DRIVE_A", "Exit status:", "Report bugs to: "}) {
+      EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    }
+    EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << "no terminal codes";
+    EXPECT_EQ(help.err, "");
+  }
 
-  const Outcome version = run_without_terminal({"--version"}, folder.path());
-  EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "claimpad 3.21\n");
-  EXPECT_EQ(version.err, "");
+  for (const char* option : {"--version", "-V"}) {
+    SCOPED_TRACE(option);
+    const Outcome version = run_without_terminal({option}, folder.path());
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "claimpad 3.21\n");
+    EXPECT_NE(version.out.find("\nCopyright (C) 2026 "), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("\nLicense "), std::string::npos) << version.out;
+    EXPECT_EQ(version.err, "");
+  }
 
   EXPECT_FALSE(read_file(folder.file("DRIVE.DAT")).has_value()) << "no file is made";
+}
+
+// --help names the folder each drive letter means now: the data home, or
+// the folder a variable names.
+TEST(CommandLine, HelpTellsTheFolderOfEachDrive) {
+  TempFolder folder;
+  const Outcome help = run_without_terminal(
+      {"--help"}, folder.path(),
+      {"HOME=" + folder.path(), "CLAIMPAD_DRIVE_B=" + folder.file("bills")});
+  EXPECT_NE(help.out.find("  A:  " + drive_folder(folder.path(), 'A') + "\n"), std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  B:  " + folder.file("bills") + "\n"), std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  C:  " + drive_folder(folder.path(), 'C') + "\n"), std::string::npos)
+      << help.out;
+  EXPECT_FALSE(std::filesystem::exists(drive_folder(folder.path(), 'A'))) << "nothing is made";
 }
 
 TEST(CommandLine, WithoutATerminalItSaysSoOnOneLineAndFails) {
@@ -92,10 +129,35 @@ TEST(CommandLine, WithoutATerminalItSaysSoOnOneLineAndFails) {
 
 TEST(CommandLine, AnUnknownOptionIsRefused) {
   TempFolder folder;
-  const Outcome outcome = run_without_terminal({"--frobnicate"}, folder.path());
-  EXPECT_NE(outcome.exit_code, 0);
-  EXPECT_NE(outcome.err.find("--frobnicate"), std::string::npos) << outcome.err;
-  EXPECT_EQ(outcome.out, "");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--frobnicate"}, {"-x"}, {"stray"}, {"--help", "stray"}}) {
+    const Outcome outcome = run_without_terminal(arguments, folder.path());
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_NE(outcome.err.find("'" + arguments.back() + "'"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Try 'claimpad --help'"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// A terminal that cannot place the cursor gets one line and nothing drawn.
+TEST(CommandLine, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TempFolder folder;
+  for (const char* term : {"", "TERM=", "TERM=dumb"}) {
+    SCOPED_TRACE(term);
+    SpawnOptions options;
+    options.binary = claimpad_binary();
+    options.environment = {"LANG=C.UTF-8", "HOME=" + folder.path()};
+    if (*term != '\0') options.environment.push_back(term);
+    options.folder = folder.path();
+    PtySession session(options);
+    ASSERT_EQ(session.wait_exit(), 2);
+    const std::string& output = session.output();
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "nothing drawn: " << output;
+    EXPECT_NE(output.find("claimpad: this terminal cannot place the cursor"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+    EXPECT_FALSE(read_file(folder.file("DRIVE.DAT")).has_value()) << "nothing is opened";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,13 +20,14 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 TEST(DamagedStore, AnAmountBeyondSinglePrecisionIsTheFloatingPointFailure) {
   TempFolder folder;
   write_bytes(folder.file("DRIVE.DAT"), "C");
-  ASSERT_EQ(mkdir(folder.file("C").c_str(), 0700), 0);
+  const std::string drive = drive_folder(folder.path(), 'C');
+  std::filesystem::create_directories(drive);
   // Record 1 of the first part file: texts, then total charges of 1E300.
   std::string record(93, ' ');
   const double huge = 1e300;
   record.replace(59, 8, reinterpret_cast<const char*>(&huge), 8);
   record.replace(77, 16, std::string(16, '\0'));
-  write_bytes(folder.file("C/PART11.CLM"), record);
+  write_bytes(drive + "/PART11.CLM", record);
 
   SpawnOptions options;
   options.binary = claimpad_binary();
@@ -41,7 +43,7 @@ TEST(DamagedStore, AnAmountBeyondSinglePrecisionIsTheFloatingPointFailure) {
       << "the message comes after the terminal is given back, with a line end";
   EXPECT_EQ(terminal_given_back_faults(session), "");
   // The store is as it was: the failure wrote nothing.
-  EXPECT_EQ(read_file(folder.file("C/PART11.CLM")), record);
+  EXPECT_EQ(read_file(drive + "/PART11.CLM"), record);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class Journey : public ::testing::Test {
   }
 
   std::optional<std::string> part_file(int index) const {
-    return read_file(folder.file("C/") + part_files[index]);
+    return read_file(drive_folder(folder.path(), 'C') + "/" + part_files[index]);
   }
 
   TempFolder folder;
@@ -73,7 +73,7 @@ TEST_F(Journey, FirstStartOnDriveCCreatesTheStore) {
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(part_files[i]);
     struct stat info {};
-    ASSERT_EQ(stat((folder.file("C/") + part_files[i]).c_str(), &info), 0);
+    ASSERT_EQ(stat((drive_folder(folder.path(), 'C') + "/" + part_files[i]).c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_size, 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "medical data is private";
@@ -83,6 +83,30 @@ TEST_F(Journey, FirstStartOnDriveCCreatesTheStore) {
   EXPECT_TRUE(session->cursor_visible());
   EXPECT_TRUE(session->pen_is_default());
   EXPECT_EQ(terminal_given_back_faults(*session), "");
+}
+
+// The bills live in the user's data home: started from another folder, the
+// program asks for the drive once, and drive C shows the same bills.
+TEST_F(Journey, AnotherFolderFindsTheSameBillsOnTheSameDrive) {
+  choose_drive_c();
+  session->send("N");
+  ASSERT_TRUE(session->wait_for_text(24, 65, "FILE #  1")) << session->dump();
+  session->send("01/02/93\rSMITH\rCHECKUP\rDR JONES\r1000\rACC123\r\r");
+  expect_menu_with_count(1);
+  quit();
+
+  const std::string elsewhere = folder.file("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  SpawnOptions options;
+  options.binary = claimpad_binary();
+  options.environment = test_environment(folder.path());
+  options.folder = elsewhere;
+  session = std::make_unique<PtySession>(options);
+  ASSERT_TRUE(session->wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session->dump();
+  session->send("C");
+  expect_menu_with_count(1);
+  quit();
+  EXPECT_EQ(read_file(elsewhere + "/DRIVE.DAT"), "C") << "each folder remembers its drive";
 }
 
 // The screen just before the third payment date is typed, cell by cell.

@@ -96,6 +96,10 @@ std::vector<std::string> test_environment(const std::string& home) {
   return {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + home};
 }
 
+std::string drive_folder(const std::string& home, char letter) {
+  return home + "/.local/share/claimpad/" + std::string(1, letter);
+}
+
 std::string claimpad_binary() { return CLAIMPAD_BINARY; }
 std::string claimpad_wrap_binary() { return CLAIMPAD_WRAP_BINARY; }
 

@@ -58,6 +58,10 @@ struct SpawnOptions {
 // xterm, nothing taken from the environment of the test itself.
 std::vector<std::string> test_environment(const std::string& home);
 
+// Where the program keeps drive `letter` for a user whose home is `home`
+// (and no drive variable is set): its data home.
+std::string drive_folder(const std::string& home, char letter);
+
 // The path of the program under test, as the build gave it, and of the tool
 // that makes a program file for its hand-off.
 std::string claimpad_binary();

@@ -1,0 +1,78 @@
+#include "claimpad/command_line.h"
+
+#include "store/data_drive.h"
+#include "store/drive_key.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr std::string_view program_name = "claimpad";
+
+}  // namespace
+
+Command read_command_line(int argc, char** argv) {
+  if (argc < 2) return {};
+  const std::string_view option = argv[1];
+  const auto refuse = [](std::string_view what, std::string_view word) {
+    return Command{CommandAction::refuse, std::string(program_name) + ": " + std::string(what) +
+                                              " '" + std::string(word) +
+                                              "'\nTry 'claimpad --help' for more information.\n"};
+  };
+  if (argc > 2) return refuse("unexpected argument", argv[2]);
+  if (option == "--help" || option == "-h") return {CommandAction::help, {}};
+  if (option == "--version" || option == "-V") return {CommandAction::version, {}};
+  return refuse(option.starts_with("-") ? "unknown option" : "unexpected argument", option);
+}
+
+std::string help_text(const DataDrives& drives) {
+  std::string text =
+      "Usage: claimpad [OPTION]\n"
+      "Keep track of medical bills: one billing file per treatment, with its total\n"
+      "charges, up to nine payment lines and the balance each line leaves open.\n"
+      "It runs full-screen in a terminal of at least 80 columns and 25 rows.\n"
+      "\n"
+      "  -h, --help     display this help and exit\n"
+      "  -V, --version  output version information and exit\n"
+      "\n"
+      "The data drives, as they are now (DRIVE.DAT in the current folder\n"
+      "remembers which one is used there):\n";
+  for (int drive = 0; drive < drive_count; ++drive) {
+    text += "  ";
+    text += static_cast<char>('A' + drive);
+    text += ":  " + drives.folder_of(drive) + "\n";
+  }
+  text +=
+      "CLAIMPAD_DRIVE_A, CLAIMPAD_DRIVE_B and CLAIMPAD_DRIVE_C name other folders.\n"
+      "\n"
+      "Main menu keys: N new billing file, V view and edit, S search list,\n"
+      "C change the data drive, R reports, Q or Esc quit. See claimpad(1).\n"
+      "\n"
+      "Exit status:\n"
+      " 0  the program ended in order (quit, Esc at the drive prompt, Ctrl-C,\n"
+      "    a break or a hang-up of the terminal)\n"
+      " 1  not enough memory to start\n"
+      " 2  a failure (reported on the screen), a bad option, or no terminal\n"
+      "\n"
+      "Report bugs to: " CLAIMPAD_BUG_REPORT_URL "\n";
+  return text;
+}
+
+std::string version_text() {
+  return "claimpad " CLAIMPAD_VERSION
+         "\n"
+         "Copyright (C) 2026 The CLAIMPAD developers.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string terminal_refusal(const char* term) {
+  const std::string_view name = term == nullptr ? std::string_view{} : std::string_view(term);
+  if (!name.empty() && name != "dumb") return {};
+  const std::string shown = term == nullptr ? "TERM is not set" : "TERM=" + std::string(name);
+  return std::string(program_name) + ": this terminal cannot place the cursor (" + shown +
+         "); run claimpad in a terminal such as xterm\n";
+}
+
+}  // namespace claimpad
