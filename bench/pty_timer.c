@@ -41,7 +41,7 @@
 /* Quiet for this long means the program has written all it will. */
 enum { quiet_ms = 300 };
 /* Between timed keys: long enough for a late byte to show up. */
-enum { settle_ms = 40 };
+enum { settle_ms = 20 };
 /* A program that has written nothing for this long will not finish. */
 enum { stall_ms = 5000 };
 enum { most_programs = 8 };
