@@ -49,6 +49,25 @@ TEST(SystemCauseTest, NamesTheCallThePathAndTheSystemsMessage) {
   EXPECT_EQ(describe_cause({}), "") << "a failure the system had no part in";
 }
 
+TEST(SystemCauseTest, ARefusalSaysWhyAndIsAlwaysTold) {
+  EXPECT_EQ(describe_cause({"", "TALLYRUN.CHN", 0, "is a symbolic link"}),
+            "TALLYRUN.CHN: is a symbolic link");
+  EXPECT_EQ(describe_cause({"open", "X.CHN", ELOOP, "is a symbolic link"}),
+            "open X.CHN: is a symbolic link")
+      << "the refusal stands in for the system's message";
+  EXPECT_TRUE(is_always_told({"", "X.CHN", 0, "refused"}));
+  EXPECT_FALSE(is_always_told({"open", "C/PART11.CLM", ENOENT}));
+  try {
+    raise_refusal(16, ErrorSite::chain_program, "X.CHN", "belongs to user 65534");
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 16);
+    EXPECT_EQ(error.site, ErrorSite::chain_program);
+    EXPECT_EQ(describe_cause(error.cause), "X.CHN: belongs to user 65534");
+    return;
+  }
+  ADD_FAILURE() << "raise_refusal did not raise";
+}
+
 TEST_F(ErrorReportTest, ReportFromRow24Column55WrapsToRow25) {
   screen.move_cursor(24, 55);
   print_error_report(screen, {16, ErrorSite::chain_program});

@@ -52,10 +52,10 @@ void finish(Program& program, Terminal& terminal) {
 
 // With CLAIMPAD_DEBUG set, what the system said about a failure goes to
 // standard error once the terminal is given back: one line naming the call,
-// the file and the system's message.
+// the file and the system's message. A refusal of ours is told always.
 void tell_cause(const RunTimeError& error) {
   const char* debug = std::getenv("CLAIMPAD_DEBUG");
-  if (debug == nullptr || *debug == '\0') return;
+  if ((debug == nullptr || *debug == '\0') && !is_always_told(error.cause)) return;
   const std::string cause = describe_cause(error.cause);
   if (cause.empty()) return;
   std::fprintf(stderr, "claimpad: run-time error %d: %s\n", error.number, cause.c_str());

@@ -14,15 +14,19 @@ void raise_system_error(int number, ErrorSite site, std::string call, std::strin
   throw RunTimeError{number, site, SystemCause{std::move(call), std::move(path), error}};
 }
 
+void raise_refusal(int number, ErrorSite site, std::string path, std::string refusal) {
+  throw RunTimeError{number, site, SystemCause{{}, std::move(path), 0, std::move(refusal)}};
+}
+
 void end_program() { throw ProgramEnd{exit_orderly}; }
 
 void floating_point_failure() { throw FloatingPointFailure{}; }
 
 std::string describe_cause(const SystemCause& cause) {
-  if (cause.error == 0) return {};
+  if (cause.error == 0 && cause.refusal.empty()) return {};
   std::string text = cause.call;
-  if (!cause.path.empty()) text += " " + cause.path;
-  return text + ": " + std::strerror(cause.error);
+  if (!cause.path.empty()) text += (text.empty() ? "" : " ") + cause.path;
+  return text + ": " + (cause.refusal.empty() ? std::strerror(cause.error) : cause.refusal);
 }
 
 std::string error_report_text(const RunTimeError& error) {

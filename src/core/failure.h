@@ -48,10 +48,16 @@ enum class ErrorSite : std::uint16_t {
 // What the operating system said when a call of ours failed: the call, the
 // file it was about and the error number. Empty (error 0) for a failure the
 // system had no part in.
+//
+// A refusal is a check of our own that turned a file down (a program file
+// that others could have changed, say): it says why in place of the system's
+// message. Its cause is meant for the user, so it is always told, not only
+// when debugging.
 struct SystemCause {
   std::string call;
   std::string path;
   int error = 0;
+  std::string refusal{};
 };
 
 // A numbered failure: ends the program with the one-line report.
@@ -78,12 +84,18 @@ inline constexpr int exit_failure = 2;
 // The same, keeping what the operating system said (errno of `call` on `path`).
 [[noreturn]] void raise_system_error(int number, ErrorSite site, std::string call,
                                      std::string path, int error);
+// The same for a refusal of our own (see SystemCause): why `path` was refused.
+[[noreturn]] void raise_refusal(int number, ErrorSite site, std::string path,
+                                std::string refusal);
 [[noreturn]] void end_program();
 [[noreturn]] void floating_point_failure();
 
 // "open C/PART11.CLM: Resource temporarily unavailable", or empty when the
-// failure has no cause from the system.
+// failure has no cause from the system. A refusal reads "TALLYRUN.CHN: is a
+// symbolic link" (its call, when it has one, first).
 std::string describe_cause(const SystemCause& cause);
+// Whether the cause is told on standard error whatever the debug setting.
+inline bool is_always_told(const SystemCause& cause) { return !cause.refusal.empty(); }
 
 // The report line of a failure, such as "Run-time error #21 at address 0000:0310".
 std::string error_report_text(const RunTimeError& error);
