@@ -1,5 +1,7 @@
 // The hand-off to the report program: the file name, the header checks and
-// their failures, the loaded program, and a real start in a child process.
+// their failures, the trust checks of the file and its folder, the length
+// judged before the program is read, the loaded program, and a real start in
+// a child process.
 
 #include "console/chain_program.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -187,6 +190,238 @@ TEST_F(ChainProgramTest, EveryFaultOfTheProgramFileHasItsNumber) {
     EXPECT_EQ(outcome.failed->number, c.number) << c.what;
     EXPECT_EQ(outcome.failed->site, ErrorSite::chain_program) << c.what;
     EXPECT_EQ(outcome.closes, 1) << c.what << ": files are closed first, whatever follows";
+  }
+}
+
+// Where TALLYRUN.CHN comes from in a trust case.
+enum class Place {
+  file,            // a file of its own
+  link_here,       // a symbolic link to a good program file in the same folder
+  link_elsewhere,  // a symbolic link to a good program file in another folder
+  dangling_link,   // a symbolic link to nothing
+};
+
+constexpr uid_t own_user = static_cast<uid_t>(-1);
+constexpr uid_t nobody = 65534;
+
+struct TrustCase {
+  const char* what;
+  Place place;
+  mode_t file_mode;
+  uid_t owner;         // own_user: as the test made it
+  mode_t folder_mode;  // of the current folder, where the file lies
+  int number;          // 0: handed off
+  const char* cause;   // the refusal as told on standard error
+};
+
+// Every file in question holds a whole, good program: only where it lies,
+// who owns it and who may change it decide.
+TEST_F(ChainProgramTest, OnlyAProgramFileNobodyElseCouldHaveChangedIsHandedOff) {
+  const TrustCase cases[] = {
+      {"own file 0644", Place::file, 0644, own_user, 0700, 0, ""},
+      {"own file 0700", Place::file, 0700, own_user, 0700, 0, ""},
+      {"own file 0400", Place::file, 0400, own_user, 0700, 0, ""},
+      {"own file 0755 in a folder 0755", Place::file, 0755, own_user, 0755, 0, ""},
+      {"link in the folder", Place::link_here, 0644, own_user, 0700, 16,
+       "TALLYRUN.CHN: is a symbolic link"},
+      {"link to a file elsewhere", Place::link_elsewhere, 0644, own_user, 0700, 16,
+       "TALLYRUN.CHN: is a symbolic link"},
+      {"link to nothing", Place::dangling_link, 0644, own_user, 0700, 16,
+       "TALLYRUN.CHN: is a symbolic link"},
+      {"writable by anyone (0666)", Place::file, 0666, own_user, 0700, 16,
+       "TALLYRUN.CHN: may be changed by group or others (mode 0666)"},
+      {"writable by the group (0660)", Place::file, 0660, own_user, 0700, 16,
+       "TALLYRUN.CHN: may be changed by group or others (mode 0660)"},
+      {"writable by others (0606)", Place::file, 0606, own_user, 0700, 16,
+       "TALLYRUN.CHN: may be changed by group or others (mode 0606)"},
+      {"another user's file", Place::file, 0644, nobody, 0700, 16,
+       "TALLYRUN.CHN: belongs to user 65534, neither this user nor root"},
+      {"another user's file, read-only", Place::file, 0400, nobody, 0700, 16,
+       "TALLYRUN.CHN: belongs to user 65534, neither this user nor root"},
+      {"folder anyone may write to", Place::file, 0644, own_user, 0777, 16,
+       "TALLYRUN.CHN: lies in the folder ., which anyone may write to (mode 0777, no sticky bit)"},
+      {"folder others may write to", Place::file, 0644, own_user, 0703, 16,
+       "TALLYRUN.CHN: lies in the folder ., which anyone may write to (mode 0703, no sticky bit)"},
+      {"sticky folder anyone may write to", Place::file, 0644, own_user, 01777, 0, ""},
+      {"another user's file in a sticky folder", Place::file, 0644, nobody, 01777, 16,
+       "TALLYRUN.CHN: belongs to user 65534, neither this user nor root"},
+      {"a file anyone may write to in a sticky folder", Place::file, 0646, own_user, 01777, 16,
+       "TALLYRUN.CHN: may be changed by group or others (mode 0646)"},
+  };
+  const std::filesystem::path elsewhere = testing::make_temporary_folder("chain-elsewhere");
+  const std::filesystem::path target = elsewhere / "GOOD.CHN";
+  testing::write_file_bytes(target, wrapped(script));
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != own_user && ::geteuid() != 0) {
+      std::cout << "skipped without root (cannot give a file away): " << c.what << "\n";
+      continue;
+    }
+    ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      std::filesystem::remove(entry.path());
+    }
+    const std::filesystem::path chn = folder_ / "TALLYRUN.CHN";
+    switch (c.place) {
+      case Place::file:
+        write_file("TALLYRUN.CHN", wrapped(script));
+        break;
+      case Place::link_here:
+        write_file("GOOD.CHN", wrapped(script));
+        std::filesystem::create_symlink("GOOD.CHN", chn);
+        break;
+      case Place::link_elsewhere:
+        std::filesystem::create_symlink(target, chn);
+        break;
+      case Place::dangling_link:
+        std::filesystem::create_symlink(elsewhere / "MISSING.CHN", chn);
+        break;
+    }
+    if (c.place == Place::file) {
+      if (c.owner != own_user) {
+        ASSERT_EQ(::chown(chn.c_str(), c.owner, c.owner), 0);
+      }
+      ASSERT_EQ(::chmod(chn.c_str(), c.file_mode), 0);
+    }
+    ASSERT_EQ(::chmod(folder_.c_str(), c.folder_mode), 0);
+
+    const int open_before = open_descriptors();
+    const ChainOutcome outcome = chain("TALLYRUN");
+    EXPECT_EQ(outcome.closes, 1);
+    if (c.number == 0) {
+      ASSERT_TRUE(outcome.handed_off) << describe_cause(outcome.failed->cause);
+      ::close(outcome.handed_off->program_fd);
+    } else {
+      EXPECT_EQ(open_descriptors(), open_before) << "a descriptor was left open";
+      ASSERT_TRUE(outcome.failed);
+      EXPECT_EQ(outcome.failed->number, c.number);
+      EXPECT_EQ(outcome.failed->site, ErrorSite::chain_program);
+      EXPECT_EQ(describe_cause(outcome.failed->cause), c.cause);
+      EXPECT_TRUE(is_always_told(outcome.failed->cause)) << "told without CLAIMPAD_DEBUG";
+    }
+  }
+  ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+  EXPECT_EQ(testing::read_file_bytes(target), wrapped(script)) << "the target stays as it was";
+  std::filesystem::remove_all(elsewhere);
+}
+
+// The folder that is judged is the one the file lies in, not the current one.
+TEST_F(ChainProgramTest, TheFolderJudgedIsTheOneTheFileLiesIn) {
+  std::filesystem::create_directory(folder_ / "SUB");
+  write_file("SUB/TALLYRUN.CHN", wrapped(script));
+  ASSERT_EQ(::chmod((folder_ / "SUB").c_str(), 0777), 0);
+  const ChainOutcome open_sub = chain("sub/tallyrun");
+  ASSERT_TRUE(open_sub.failed);
+  EXPECT_EQ(open_sub.failed->number, 16);
+  EXPECT_EQ(describe_cause(open_sub.failed->cause),
+            "SUB/TALLYRUN.CHN: lies in the folder SUB, which anyone may write to (mode 0777, no "
+            "sticky bit)");
+
+  ASSERT_EQ(::chmod((folder_ / "SUB").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  const ChainOutcome closed_sub = chain("sub/tallyrun");
+  ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+  ASSERT_TRUE(closed_sub.handed_off) << describe_cause(closed_sub.failed->cause);
+  ::close(closed_sub.handed_off->program_fd);
+}
+
+// Bytes this process has read through the system so far.
+long long bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+std::string little_endian(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// A program file of `program_length` bytes that starts with `start` and is
+// zeros after it, made sparse, so that even a file over the limit costs no
+// disk; its header announces it whole with the right CRC-32.
+void write_sparse_program_file(const std::filesystem::path& path, const std::string& start,
+                               std::uint32_t program_length) {
+  std::vector<unsigned char> program(program_length, 0);
+  std::copy(start.begin(), start.end(), program.begin());
+  const auto header = make_chain_header(program);
+  const std::string head = std::string(header.begin(), header.end()) + start;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(chain_header_size + program_length)), 0);
+  ::close(fd);
+}
+
+struct LengthCase {
+  const char* what;
+  std::string start;  // the program's first bytes
+  std::uint32_t program_length;
+  int number;             // 0: handed off
+  const char* cause;      // when refused with a cause: as told
+  long long most_read;    // bytes the hand-off may read from the file
+};
+
+// The header's length is judged before a program byte is read, and a
+// program that holds nothing startable is refused at its first block: a
+// huge file costs neither memory nor reading time before it is refused.
+TEST_F(ChainProgramTest, TheLengthIsJudgedBeforeTheProgramIsRead) {
+  constexpr long long one_block = 64 * 1024;
+  const LengthCase cases[] = {
+      {"a script of exactly 64 MiB", "#!/bin/sh\n", chain_program_limit, 0, "",
+       chain_program_limit + one_block},
+      {"a script of 64 MiB and one byte", "#!/bin/sh\n", chain_program_limit + 1, 2,
+       "TALLYRUN.CHN: announces 67108865 program bytes, over the limit of 67108864", one_block},
+      {"a script of 256 MiB", "#!/bin/sh\n", 256u * 1024 * 1024, 2,
+       "TALLYRUN.CHN: announces 268435456 program bytes, over the limit of 67108864", one_block},
+      {"64 MiB of no program", "MZ", chain_program_limit, 26, "", 3 * one_block},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_sparse_program_file(folder_ / "TALLYRUN.CHN", c.start, c.program_length);
+    const long long read_before = bytes_read_so_far();
+    const ChainOutcome outcome = chain("TALLYRUN");
+    const long long read = bytes_read_so_far() - read_before;
+    EXPECT_LE(read, c.most_read);
+    if (c.number == 0) {
+      ASSERT_TRUE(outcome.handed_off);
+      struct stat info {};
+      ASSERT_EQ(::fstat(outcome.handed_off->program_fd, &info), 0);
+      EXPECT_EQ(info.st_size, static_cast<off_t>(c.program_length));
+      ::close(outcome.handed_off->program_fd);
+    } else {
+      ASSERT_TRUE(outcome.failed);
+      EXPECT_EQ(outcome.failed->number, c.number);
+      EXPECT_EQ(describe_cause(outcome.failed->cause), c.cause);
+    }
+  }
+}
+
+// A short file is judged by its size alone, whatever length it announces.
+TEST_F(ChainProgramTest, AFileShorterThanItsHeaderSaysIsRefusedUnread) {
+  const struct {
+    std::uint32_t announced;
+    const char* cause;
+  } cases[] = {
+      {static_cast<std::uint32_t>(script.size()) + 1,
+       "TALLYRUN.CHN: announces 23 program bytes but holds 22"},
+      {chain_program_limit + 1, "TALLYRUN.CHN: announces 67108865 program bytes but holds 22"},
+      {0xFFFFFFFFu, "TALLYRUN.CHN: announces 4294967295 program bytes but holds 22"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.announced);
+    write_file("TALLYRUN.CHN", header_with(10, little_endian(c.announced)));
+    const long long read_before = bytes_read_so_far();
+    const ChainOutcome outcome = chain("TALLYRUN");
+    EXPECT_LT(bytes_read_so_far() - read_before, 1024) << "only the header is read";
+    ASSERT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.failed->number, 17);
+    EXPECT_EQ(describe_cause(outcome.failed->cause), c.cause);
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/text_screen.h"
@@ -22,6 +25,9 @@ constexpr std::size_t max_name_length = 60;
 constexpr std::size_t copy_block = 64 * 1024;
 
 [[noreturn]] void fail(int number) { raise_error(number, ErrorSite::chain_program); }
+[[noreturn]] void refuse(int number, const std::string& file_name, std::string why) {
+  raise_refusal(number, ErrorSite::chain_program, file_name, std::move(why));
+}
 
 // The CRC-32 that zlib computes, carried on over one more block of bytes.
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const unsigned char> bytes) {
@@ -93,48 +99,116 @@ bool is_script(std::span<const unsigned char> start) {
   return start.size() >= 2 && start[0] == '#' && start[1] == '!';
 }
 
+// A descriptor closed when it goes out of scope, so every failure on the
+// way closes what was opened before it.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  OwnedFd& operator=(OwnedFd&&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct OpenedFile {
+  OwnedFd fd;
+  struct stat info;
+};
+
+std::string octal_mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Opens the program file for reading, refusing (16) one that anybody other
+// than the user or root could have put there or changed. The folder is held
+// open while the file is opened in it, so the folder checked is the one the
+// file was found in, whatever is renamed meanwhile.
+OpenedFile open_trusted(const std::string& file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : file_name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+  const OwnedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) raise_system_error(16, ErrorSite::chain_program, "open", folder, errno);
+
+  // Without waiting: a pipe or a terminal under that name then reads short
+  // (17) instead of holding the program until someone writes to it. A plain
+  // file reads the same either way. A link is not followed, wherever it leads.
+  OpenedFile file{OwnedFd(::openat(dir.get(), base.c_str(),
+                                   O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)),
+                  {}};
+  if (file.fd.get() < 0) {
+    if (errno == ELOOP) refuse(16, file_name, "is a symbolic link");
+    raise_system_error(16, ErrorSite::chain_program, "open", file_name, errno);
+  }
+  struct stat folder_info {};
+  if (::fstat(dir.get(), &folder_info) != 0) {
+    raise_system_error(16, ErrorSite::chain_program, "fstat", folder, errno);
+  }
+  if (::fstat(file.fd.get(), &file.info) != 0) {
+    raise_system_error(16, ErrorSite::chain_program, "fstat", file_name, errno);
+  }
+  // In a sticky folder (such as /tmp) others may add files but not replace
+  // ours; the owner check below still keeps out a file they put there.
+  if ((folder_info.st_mode & S_IWOTH) != 0 && (folder_info.st_mode & S_ISVTX) == 0) {
+    refuse(16, file_name,
+           "lies in the folder " + folder + ", which anyone may write to (mode " +
+               octal_mode(folder_info.st_mode) + ", no sticky bit)");
+  }
+  if (file.info.st_uid != ::geteuid() && file.info.st_uid != 0) {
+    refuse(16, file_name,
+           "belongs to user " + std::to_string(file.info.st_uid) + ", neither this user nor root");
+  }
+  if ((file.info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    refuse(16, file_name,
+           "may be changed by group or others (mode " + octal_mode(file.info.st_mode) + ")");
+  }
+  return file;
+}
+
 // The room for the program: an in-memory file of the announced length. It
 // stays open across the start (no close-on-exec) because a script's
 // interpreter opens it again through /proc/self/fd. The pages are taken only
-// as the bytes arrive, so a damaged length in a short file costs nothing
-// before the short read is found.
-int make_room(std::uint32_t length) {
-  int fd = ::memfd_create("claimpad-chain", 0);
-  if (fd < 0) return -1;
-  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+// as the bytes arrive.
+OwnedFd make_room(std::uint32_t length) {
+  OwnedFd room(::memfd_create("claimpad-chain", 0));
+  if (room.get() < 0 || ::ftruncate(room.get(), static_cast<off_t>(length)) != 0) fail(2);
+  return room;
 }
 
 // Copies the program's bytes from the file into the room, checking them on
-// the way. Closes both descriptors before any failure.
+// the way: its first bytes as soon as they are in, so a file that holds no
+// program is not read on, and its CRC-32 once all are.
 void load_program(int file, int room, std::uint32_t length, std::uint32_t crc) {
   std::vector<unsigned char> block(copy_block);
-  unsigned char start[4] = {0, 0, 0, 0};
   std::uint32_t running = 0;
   std::size_t loaded = 0;
-  bool first = true;
-  auto give_up = [&](int number) {
-    ::close(file);
-    ::close(room);
-    fail(number);
-  };
   while (loaded < length) {
     const std::size_t want = std::min<std::size_t>(copy_block, length - loaded);
-    const long long got = read_fully(file, block.data(), want);
-    if (got != static_cast<long long>(want)) give_up(17);
-    if (!write_fully(room, block.data(), want)) give_up(2);
-    running = crc32_update(running, {block.data(), want});
-    if (first) {
-      for (std::size_t i = 0; i < 4 && i < want; ++i) start[i] = block[i];
-      first = false;
+    if (read_fully(file, block.data(), want) != static_cast<long long>(want)) fail(17);
+    if (loaded == 0 && !is_startable_program({block.data(), std::min<std::size_t>(4, want)})) {
+      fail(26);
     }
+    if (!write_fully(room, block.data(), want)) fail(2);
+    running = crc32_update(running, {block.data(), want});
     loaded += want;
   }
-  if (running != crc) give_up(17);
-  if (!is_startable_program({start, std::min<std::size_t>(sizeof start, length)})) give_up(26);
+  if (running != crc) fail(17);
 }
 
 std::string join(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
@@ -163,35 +237,39 @@ ChainHandOff chain_program(std::string_view name, const std::function<void()>& c
   close_files();
   if (name.size() > max_name_length) fail(20);
   const std::string file_name = chain_file_name(name);
-
-  // Without waiting: a pipe or a terminal under that name then reads short
-  // (17) instead of holding the program until someone writes to it. A plain
-  // file reads the same either way.
-  const int file = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) raise_system_error(16, ErrorSite::chain_program, "open", file_name, errno);
+  const OpenedFile file = open_trusted(file_name);
 
   std::array<unsigned char, chain_header_size> header;
-  if (read_fully(file, header.data(), header.size()) != static_cast<long long>(header.size())) {
-    ::close(file);
+  if (read_fully(file.fd.get(), header.data(), header.size()) !=
+      static_cast<long long>(header.size())) {
     fail(17);
   }
   const bool ours = std::equal(std::begin(chain_mark), std::end(chain_mark), header.begin()) &&
                     read_le(&header[8], 2) == chain_layout_version;
-  if (!ours) {
-    ::close(file);
-    fail(26);
-  }
+  if (!ours) fail(26);
   const std::uint32_t length = read_le(&header[10], 4);
   const std::uint32_t crc = read_le(&header[14], 4);
 
-  const int room = make_room(length);
-  if (room < 0) {
-    ::close(file);
-    fail(2);
+  // The length is judged before a program byte is read: a plain file must
+  // hold what its header announces, and no file may announce more than the
+  // limit (a pipe cannot say how much it holds, so only the limit holds it).
+  const long long held = static_cast<long long>(file.info.st_size) -
+                         static_cast<long long>(chain_header_size);
+  if (S_ISREG(file.info.st_mode) && held < static_cast<long long>(length)) {
+    refuse(17, file_name,
+           "announces " + std::to_string(length) + " program bytes but holds " +
+               std::to_string(std::max(held, 0LL)));
   }
-  load_program(file, room, length, crc);
-  ::close(file);
-  return ChainHandOff{room, file_name};
+  if (length > chain_program_limit) {
+    refuse(2, file_name,
+           "announces " + std::to_string(length) + " program bytes, over the limit of " +
+               std::to_string(chain_program_limit));
+  }
+  if (length == 0) fail(26);
+
+  OwnedFd room = make_room(length);
+  load_program(file.fd.get(), room.get(), length, crc);
+  return ChainHandOff{room.release(), file_name};
 }
 
 void start_handed_off_program(const ChainHandOff& hand_off, const TextScreen& screen) {

@@ -7,6 +7,13 @@
 //   bytes 14-17 the CRC-32 (as zlib computes it) of those program bytes
 // The program is an executable or a script ("#!"), started in this one's
 // place with the terminal and the screen exactly as they are.
+//
+// The program runs with the user's rights, so only a file that nobody else
+// could have put there or changed is started: not a symbolic link, owned by
+// the user or root, writable by nobody else, in a folder that others cannot
+// write to (unless its sticky bit keeps them from replacing our files). Its
+// header is checked before any program byte is read, and a program over
+// chain_program_limit bytes is not taken at all.
 #pragma once
 
 #include <array>
@@ -22,6 +29,9 @@ class TextScreen;
 
 inline constexpr std::size_t chain_header_size = 18;
 inline constexpr std::uint16_t chain_layout_version = 1;
+// The longest program a program file may hold (64 MiB): it is copied into
+// memory whole before it starts.
+inline constexpr std::uint32_t chain_program_limit = 64u * 1024 * 1024;
 
 std::uint32_t crc32_of(std::span<const unsigned char> bytes);
 std::array<unsigned char, chain_header_size> make_chain_header(std::span<const unsigned char> program);
@@ -39,9 +49,11 @@ struct ChainHandOff {
 
 // Closes every file (close_files), builds the file name (".CHN" appended when
 // the name has no "."; upper case) and loads the program. Failures are
-// raised: 20 (name over 60 characters), 16 (cannot open), 17 (header or
-// program not read in full), 26 (not made for this system), 2 (no room for
-// the program).
+// raised: 20 (name over 60 characters), 16 (cannot open, or refused as
+// untrusted), 17 (header or program not read in full, or the file is shorter
+// than its header says), 26 (not made for this system), 2 (no room for the
+// program, or it is over chain_program_limit). A refusal's cause says why
+// (SystemCause::refusal).
 ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files);
 
 // Starts the handed-off program in this process's place. The screen state is
