@@ -4,12 +4,13 @@
 // arrived whole.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,17 +30,22 @@ constexpr const char* usage_text =
     "\n"
     "The program starts in CLAIMPAD's place on the same terminal, with the\n"
     "screen as it was; CLAIMPAD_WINDOW, CLAIMPAD_CURSOR and CLAIMPAD_ATTRIBUTE\n"
-    "tell it the window, the cursor and the colour attribute.\n";
+    "tell it the window, the cursor and the colour attribute.\n"
+    "\n"
+    "OUTPUT.CHN is written anew, readable and runnable by its owner only (0700);\n"
+    "a symbolic link in its place is replaced, never written through.\n";
 
 constexpr int exit_done = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
+// Reads the whole program, but stops once it is past the limit: a program
+// that large is refused anyway.
 bool read_program(const char* path, std::vector<unsigned char>& bytes) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   unsigned char block[64 * 1024];
-  while (true) {
+  while (bytes.size() <= claimpad::chain_program_limit) {
     const ssize_t n = ::read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -50,16 +56,58 @@ bool read_program(const char* path, std::vector<unsigned char>& bytes) {
     }
     bytes.insert(bytes.end(), block, block + n);
   }
+  ::close(fd);
+  return true;
 }
 
-bool write_chain_file(const char* path, const std::vector<unsigned char>& program) {
+bool write_fully(int fd, const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The output is written whole into a new file beside it and then renamed
+// over it. So a reader never sees half a program file, and nothing is ever
+// written through a link: a link at the output's path is replaced by the
+// file, and whatever it pointed to stays as it was. The file is 0700 (the
+// owner may read, write and run it; nobody else anything), whatever the
+// umask, as the hand-off refuses a program file that others may change.
+bool write_chain_file(const std::string& path, const std::vector<unsigned char>& program) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // a new file, never a link
+  if (fd < 0) return false;
   const auto header = claimpad::make_chain_header(program);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  out.write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
-  out.close();
-  return !out.fail();
+  bool done = ::fchmod(fd, 0700) == 0 && write_fully(fd, header.data(), header.size()) &&
+              write_fully(fd, program.data(), program.size()) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && done) {
+    done = false;
+    error = errno;
+  }
+  if (done && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    done = false;
+    error = errno;
+  }
+  if (!done) {
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  // The new name is made durable too, not only the bytes.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 }  // namespace
@@ -83,8 +131,8 @@ int main(int argc, char** argv) {
                  argv[1]);
     return exit_failed;
   }
-  if (program.size() > 0xFFFFFFFFu) {
-    std::fprintf(stderr, "claimpad-wrap: %s is too large (4 GiB at most)\n", argv[1]);
+  if (program.size() > claimpad::chain_program_limit) {
+    std::fprintf(stderr, "claimpad-wrap: %s is too large (64 MiB at most)\n", argv[1]);
     return exit_failed;
   }
   if (!write_chain_file(argv[2], program)) {
