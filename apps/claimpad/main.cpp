@@ -58,7 +58,8 @@ void tell_cause(const RunTimeError& error) {
   if ((debug == nullptr || *debug == '\0') && !is_always_told(error.cause)) return;
   const std::string cause = describe_cause(error.cause);
   if (cause.empty()) return;
-  std::fprintf(stderr, "claimpad: run-time error %d: %s\n", error.number, cause.c_str());
+  // On a line of its own, below the report the screen shows.
+  std::fprintf(stderr, "\nclaimpad: run-time error %d: %s\n", error.number, cause.c_str());
 }
 
 int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
