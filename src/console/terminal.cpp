@@ -21,9 +21,10 @@
 namespace claimpad {
 
 // ---------------------------------------------------------------------------
-// Signals. The handlers only set flags and wake the key wait through a pipe;
-// the emergency restore is for the fatal signals and the exit of a process
-// that never came back through restore().
+// Signals. The handlers only set flags and wake the key wait through a pipe,
+// which is read only when a handler has written to it; the emergency restore
+// is for the fatal signals and the exit of a process that never came back
+// through restore().
 
 namespace {
 
@@ -32,6 +33,7 @@ volatile std::sig_atomic_t break_count = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 volatile std::sig_atomic_t continue_pending = 0;
 volatile std::sig_atomic_t stop_pending = 0;
+volatile std::sig_atomic_t wake_pending = 0;
 int wake_pipe[2] = {-1, -1};
 
 struct termios emergency_modes {};
@@ -42,6 +44,7 @@ constexpr std::string_view reset_bytes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 void wake() {
   const int saved_errno = errno;
+  wake_pending = 1;
   if (wake_pipe[1] >= 0) {
     [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], "!", 1);
   }
@@ -150,7 +153,8 @@ struct Terminal::State {
   void draw();
   void handle_events(bool may_stop);
   void suspend();
-  void drain_input();
+  void wait_for_input(int timeout_ms);
+  void look_for_input();
   void read_input();
   const Frame* shown_model() const { return model && fits ? &*model : nullptr; }
 };
@@ -256,8 +260,12 @@ void Terminal::State::draw() {
 }
 
 void Terminal::State::handle_events(bool may_stop) {
-  char drained[64];
-  while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+  if (wake_pending) {
+    // Cleared first: a signal from now on writes to the pipe again.
+    wake_pending = 0;
+    char drained[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+    }
   }
   if (may_stop && stop_pending) {
     stop_pending = 0;
@@ -295,28 +303,45 @@ void Terminal::State::suspend() {
   display = DisplayState{};
 }
 
-// Reads everything waiting, so that a key is decided only on all the bytes
-// that had come, and notes when nothing more was waiting.
-void Terminal::State::drain_input() {
-  // A bound, so that a flood of input cannot hold the program here.
-  for (int round = 0; round < 64; ++round) {
-    const std::int64_t checked_at = now_ms();
-    struct pollfd ready {in_fd, POLLIN, 0};
-    const int n = poll(&ready, 1, 0);
-    if (n == 0) {
-      quiet_at_ms = checked_at;
-      return;
-    }
-    if (n < 0 && errno != EINTR) terminal_gone();
-    if (n > 0) read_input();
+// Waits for bytes or a signal, at most timeout_ms (-1: as long as it takes),
+// and reads the bytes that came. A wait that ends with nothing waited all
+// its time, so nothing was waiting by its end.
+void Terminal::State::wait_for_input(int timeout_ms) {
+  const std::int64_t asked_at = now_ms();
+  struct pollfd ready[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+  if (n < 0) {
+    if (errno != EINTR) terminal_gone();
+    return;
+  }
+  if (n == 0) {
+    quiet_at_ms = asked_at + timeout_ms;
+  } else if (ready[0].revents != 0) {
+    // Bytes, or a hang-up that the read reports.
+    read_input();
   }
 }
 
+// Without waiting: reads what the keyboard has, if anything.
+void Terminal::State::look_for_input() {
+  const std::int64_t asked_at = now_ms();
+  struct pollfd ready {in_fd, POLLIN, 0};
+  const int n = poll(&ready, 1, 0);
+  if (n < 0 && errno != EINTR) terminal_gone();
+  if (n == 0) quiet_at_ms = asked_at;
+  if (n > 0) read_input();
+}
+
+// One read takes everything waiting, up to the buffer: one that does not
+// fill it leaves nothing behind, so whatever is read later came after it
+// began.
 void Terminal::State::read_input() {
   char buffer[4096];
+  const std::int64_t asked_at = now_ms();
   const ssize_t n = read(in_fd, buffer, sizeof buffer);
   if (n > 0) {
     keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, now_ms());
+    if (static_cast<std::size_t>(n) < sizeof buffer) quiet_at_ms = asked_at;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input or an I/O error: the terminal has hung up.
     terminal_gone();
@@ -337,12 +362,8 @@ Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8
   s.quiet_at_ms = now_ms();
   s.enter_raw();
   s.measure();
-  if (s.fits) {
-    s.out += whole_frame_start;
-    s.write_out();
-  } else {
-    s.show_notice();
-  }
+  // The first present clears and draws the whole frame.
+  if (!s.fits) s.show_notice();
 }
 
 Terminal::~Terminal() { restore(); }
@@ -363,8 +384,9 @@ int Terminal::wait_key() {
       s.breaks_seen = break_count;
       return woken_by_break;
     }
-    s.drain_input();
-    // While the notice is up, keys stay queued until the terminal fits.
+    // While the notice is up, keys stay queued until the terminal fits. A
+    // key is decided on the bytes read so far: a whole one needs no more,
+    // and a started one waits below until more come or its time is up.
     int timeout = -1;
     if (s.fits) {
       if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) return *key;
@@ -372,16 +394,13 @@ int Terminal::wait_key() {
         timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now_ms()));
       }
     }
-    // Whatever comes is read at the top of the loop.
-    struct pollfd ready[2] = {{s.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) terminal_gone();
+    s.wait_for_input(timeout);
   }
 }
 
 bool Terminal::take_waiting_ctrl_c() {
   State& s = *state_;
-  s.drain_input();
+  s.look_for_input();
   return s.keys.take_leading_ctrl_c();
 }
 

@@ -28,7 +28,8 @@ class Terminal final : public Console {
   // Whether standard input and output are both terminals.
   static bool standard_streams_are_terminals();
 
-  // Takes over the terminal: raw mode, signal handlers, the first clear.
+  // Takes over the terminal: raw mode and signal handlers. The first
+  // present clears it.
   Terminal();
   // Restores the terminal if restore() has not run.
   ~Terminal() override;
