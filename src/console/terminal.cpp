@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -104,10 +105,16 @@ constexpr Handler handlers[] = {
 };
 constexpr std::size_t handler_count = sizeof handlers / sizeof handlers[0];
 
-std::int64_t now_ms() {
+std::int64_t now_us() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+std::int64_t now_ms() { return now_us() / 1000; }
+
+// A draw looks at the keyboard for a Ctrl-C at most this often: each look is
+// a system call, and a millisecond is far below what a person can tell.
+constexpr std::int64_t ctrl_c_look_interval_us = 1000;
 
 [[noreturn]] void terminal_gone() { throw ProgramEnd{exit_orderly}; }
 
@@ -138,10 +145,14 @@ struct Terminal::State {
   // The last time nothing was waiting to be read: bytes read later came
   // after it, however late the program got to read them.
   std::int64_t quiet_at_ms = 0;
+  // The last time the keyboard was asked for bytes; none yet, so the first
+  // draw looks at once.
+  std::int64_t looked_at_us = std::numeric_limits<std::int64_t>::min() / 2;
   std::array<struct sigaction, handler_count> old_actions{};
   std::string out;
 
-  explicit State(bool utf8) : glyphs(utf8 ? GlyphSet::utf8 : GlyphSet::ascii), keys(utf8) {}
+  State(int in, int out, bool utf8)
+      : in_fd(in), out_fd(out), glyphs(utf8 ? GlyphSet::utf8 : GlyphSet::ascii), keys(utf8) {}
 
   void enter_raw();
   void leave_raw();
@@ -316,6 +327,7 @@ void Terminal::State::wait_for_input(int timeout_ms) {
   }
   if (n == 0) {
     quiet_at_ms = asked_at + timeout_ms;
+    looked_at_us = now_us();
   } else if (ready[0].revents != 0) {
     // Bytes, or a hang-up that the read reports.
     read_input();
@@ -327,6 +339,7 @@ void Terminal::State::look_for_input() {
   const std::int64_t asked_at = now_ms();
   struct pollfd ready {in_fd, POLLIN, 0};
   const int n = poll(&ready, 1, 0);
+  looked_at_us = now_us();
   if (n < 0 && errno != EINTR) terminal_gone();
   if (n == 0) quiet_at_ms = asked_at;
   if (n > 0) read_input();
@@ -339,8 +352,9 @@ void Terminal::State::read_input() {
   char buffer[4096];
   const std::int64_t asked_at = now_ms();
   const ssize_t n = read(in_fd, buffer, sizeof buffer);
+  looked_at_us = now_us();
   if (n > 0) {
-    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, now_ms());
+    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, looked_at_us / 1000);
     if (static_cast<std::size_t>(n) < sizeof buffer) quiet_at_ms = asked_at;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input or an I/O error: the terminal has hung up.
@@ -352,7 +366,10 @@ bool Terminal::standard_streams_are_terminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8())) {
+Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
+
+Terminal::Terminal(int in_fd, int out_fd)
+    : state_(std::make_unique<State>(in_fd, out_fd, environment_locale_is_utf8())) {
   State& s = *state_;
   s.have_saved_modes = tcgetattr(s.in_fd, &s.saved_modes) == 0;
   static const bool exit_hook = std::atexit(emergency_restore) == 0;
@@ -398,9 +415,13 @@ int Terminal::wait_key() {
   }
 }
 
+// Only the first waiting key can end a draw, so while any key waits nothing
+// that comes later can change the answer, and the keyboard is not asked.
 bool Terminal::take_waiting_ctrl_c() {
   State& s = *state_;
-  s.look_for_input();
+  if (s.keys.empty() && now_us() - s.looked_at_us >= ctrl_c_look_interval_us) {
+    s.look_for_input();
+  }
   return s.keys.take_leading_ctrl_c();
 }
 
