@@ -1,7 +1,9 @@
 #include "console/frame_encoder.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/cp437.h"
 
@@ -22,6 +24,12 @@ int foreground_code(unsigned char attribute) {
 int background_code(unsigned char attribute) { return 40 + ansi_order((attribute >> 4) & 7); }
 
 bool blinks(int attribute) { return (attribute & 0x80) != 0; }
+
+// A row is compared as one block of bytes: a frame is mostly unchanged rows.
+static_assert(std::has_unique_object_representations_v<Cell>);
+bool same_row(const ScreenRow& a, const ScreenRow& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
@@ -108,16 +116,19 @@ void draw_cell(DisplayState& display, const Frame& next, int row, int column, Gl
 
 Frame Frame::of(const TextScreen& screen) {
   Frame frame;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      frame.at(row, column) = screen.cell(row, column);
-    }
-  }
-  frame.cursor_row = screen.cursor_row();
-  frame.cursor_column = screen.cursor_column();
-  frame.cursor_shown = screen.cursor_shown();
-  frame.attribute = screen.attribute();
+  frame.take_from(screen);
   return frame;
+}
+
+void Frame::take_from(const TextScreen& screen) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    const ScreenRow& now = screen.row_cells(row);
+    if (!same_row(cells[row - 1], now)) cells[row - 1] = now;
+  }
+  cursor_row = screen.cursor_row();
+  cursor_column = screen.cursor_column();
+  cursor_shown = screen.cursor_shown();
+  attribute = screen.attribute();
 }
 
 std::string sgr_change(int from, unsigned char to) {
@@ -173,13 +184,21 @@ void encode_frame(DisplayState& display, const Frame& next, GlyphSet glyphs, std
     display.cursor_visible = false;
   }
   for (int row = 1; row <= screen_rows; ++row) {
+    if (!whole && same_row(display.shown->cells[row - 1], next.cells[row - 1])) continue;
     for (int column = 1; column <= screen_columns; ++column) {
       if (whole || display.shown->at(row, column) != next.at(row, column)) {
         draw_cell(display, next, row, column, glyphs, out);
       }
     }
+    if (!whole) display.shown->cells[row - 1] = next.cells[row - 1];
   }
-  display.shown = next;
+  // A whole frame is taken at once; otherwise the changed rows were taken
+  // as they were drawn, and only the cursor and attribute remain.
+  if (whole) display.shown = next;
+  display.shown->cursor_row = next.cursor_row;
+  display.shown->cursor_column = next.cursor_column;
+  display.shown->cursor_shown = next.cursor_shown;
+  display.shown->attribute = next.attribute;
   if (next.cursor_shown) {
     move_to(display, next.cursor_row, next.cursor_column, next, glyphs, out);
     if (!display.cursor_visible) out += "\x1b[?25h";

@@ -23,13 +23,15 @@ inline constexpr std::string_view whole_frame_start = "\x1b[?7l\x1b[?25l\x1b[0m\
 
 // What one present shows: every cell and the cursor.
 struct Frame {
-  std::array<std::array<Cell, screen_columns>, screen_rows> cells{};
+  std::array<ScreenRow, screen_rows> cells{};
   int cursor_row = 1, cursor_column = 1;
   bool cursor_shown = false;
   // The current attribute of the model (not shown; a hand-off passes it on).
   unsigned char attribute = 7;
 
   static Frame of(const TextScreen& screen);
+  // Takes what the screen shows now, copying only the rows that changed.
+  void take_from(const TextScreen& screen);
   Cell& at(int row, int column) { return cells[row - 1][column - 1]; }
   const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }
 };

@@ -387,7 +387,11 @@ Terminal::~Terminal() { restore(); }
 
 void Terminal::present(const TextScreen& screen) {
   State& s = *state_;
-  s.model = Frame::of(screen);
+  if (s.model) {
+    s.model->take_from(screen);
+  } else {
+    s.model = Frame::of(screen);
+  }
   s.handle_events(false);
   s.draw();
 }
