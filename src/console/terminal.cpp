@@ -137,7 +137,7 @@ struct Terminal::State {
   bool restored = false;
   bool output_gone = false;
   bool fits = true;
-  GlyphSet glyphs = GlyphSet::utf8;
+  TerminalKind kind;
   KeyDecoder keys;
   DisplayState display;
   std::optional<Frame> model;
@@ -152,7 +152,7 @@ struct Terminal::State {
   std::string out;
 
   State(int in, int out, bool utf8)
-      : in_fd(in), out_fd(out), glyphs(utf8 ? GlyphSet::utf8 : GlyphSet::ascii), keys(utf8) {}
+      : in_fd(in), out_fd(out), kind{utf8 ? GlyphSet::utf8 : GlyphSet::ascii}, keys(utf8) {}
 
   void enter_raw();
   void leave_raw();
@@ -245,15 +245,17 @@ void Terminal::State::write_out() {
 }
 
 // A terminal that does not tell its size (the query fails or gives 0) is
-// taken to fit.
+// taken to fit, and not to be exactly the frame's size.
 void Terminal::State::measure() {
   struct winsize size {};
+  kind.exactly_frame_size = false;
   if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 && ioctl(in_fd, TIOCGWINSZ, &size) != 0) {
     fits = true;
     return;
   }
   fits = size.ws_row == 0 || size.ws_col == 0 ||
          (size.ws_row >= screen_rows && size.ws_col >= screen_columns);
+  kind.exactly_frame_size = size.ws_row == screen_rows && size.ws_col == screen_columns;
 }
 
 void Terminal::State::show_notice() {
@@ -266,7 +268,7 @@ void Terminal::State::show_notice() {
 
 void Terminal::State::draw() {
   if (!model || !fits || output_gone) return;
-  encode_frame(display, *model, glyphs, out);
+  encode_frame(display, *model, kind, out);
   write_out();
 }
 
