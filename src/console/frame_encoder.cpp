@@ -268,36 +268,46 @@ void encode_frame(DisplayState& display, const Frame& next, const TerminalKind& 
     display.cursor_visible = false;
   }
 
-  // The ways weighed: the changes against what the terminal shows; a clear
-  // in the frame's most common blank colour and the changes against that;
-  // for a whole frame, a clear in the default colours and every cell.
-  Writer best(next, terminal.glyphs, display);
-  if (whole) {
-    best.out += "\x1b[2J";
-    draw_changes(best, nullptr, std::string::npos);
-  } else {
-    draw_changes(best, &*display.shown, std::string::npos);
+  // The ways weighed, each given up once it is no shorter than the best so
+  // far: the changes against what the terminal shows; a clear in the
+  // frame's most common blank colour and the changes against that; for a
+  // whole frame, a clear in the default colours and every cell.
+  std::optional<Writer> best;
+  auto weigh = [&](auto write_way) {
+    Writer way(next, terminal.glyphs, display);
+    const std::size_t limit = best ? best->out.size() : std::string::npos;
+    if (write_way(way, limit) && way.out.size() < limit) best = std::move(way);
+  };
+  if (!whole) {
+    weigh([&](Writer& w, std::size_t limit) { return draw_changes(w, &*display.shown, limit); });
   }
-  // Each cell a clear leaves wrong costs at least a byte, so the clear is
-  // tried only when it might come out shorter.
-  constexpr std::size_t least_clear_bytes = 4;  // ESC [ 2 J
-  if (best.out.size() > least_clear_bytes) {
+  // A clear costs at least ESC [ 2 J and a byte for each cell it leaves
+  // wrong, so it is looked into only when that is shorter than the best.
+  constexpr std::size_t least_clear_bytes = 4;
+  if (!best || best->out.size() > least_clear_bytes) {
     if (const std::optional<ClearColour> colour = best_clear_colour(next)) {
       const auto wrong_cells = static_cast<std::size_t>(screen_rows * screen_columns - colour->cells);
-      if (least_clear_bytes + wrong_cells < best.out.size()) {
-        Writer cleared(next, terminal.glyphs, display);
-        clear_in(cleared, colour->attribute, whole, terminal.exactly_frame_size);
-        const Frame under = blank_frame(colour->attribute);
-        if (draw_changes(cleared, &under, best.out.size()) && cleared.out.size() < best.out.size()) {
-          best = std::move(cleared);
-        }
+      if (!best || least_clear_bytes + wrong_cells < best->out.size()) {
+        weigh([&](Writer& w, std::size_t limit) {
+          clear_in(w, colour->attribute, whole, terminal.exactly_frame_size);
+          const Frame under = blank_frame(colour->attribute);
+          return draw_changes(w, &under, limit);
+        });
       }
     }
   }
-  out += best.out;
-  display.pen = best.pen;
-  display.cursor_row = best.cursor_row;
-  display.cursor_column = best.cursor_column;
+  if (whole) {
+    weigh([&](Writer& w, std::size_t limit) {
+      w.out += "\x1b[2J";
+      return draw_changes(w, nullptr, limit);
+    });
+  }
+  // Some way is always taken: a known display has its changes, and a whole
+  // frame is never given up against nothing.
+  out += best->out;
+  display.pen = best->pen;
+  display.cursor_row = best->cursor_row;
+  display.cursor_column = best->cursor_column;
 
   if (whole) {
     display.shown = next;
