@@ -1,8 +1,9 @@
 // The real terminal: shows the screen model on a Linux terminal and reads
 // the keyboard in raw mode.
 //
-// Output keeps the last frame sent and sends only changed cells, in one
-// write per present. Colours use the 16 standard SGR codes; code page 437 is
+// Output keeps the last frame sent and sends what changed (the changed cells
+// or a clear and what differs from it, whichever is shorter), in one write
+// per present. Colours use the 16 standard SGR codes; code page 437 is
 // shown through UTF-8 (ASCII look-alikes in another locale). No alternate
 // screen: at every end the last screen stays. Input decodes escape sequences
 // into one key of code 0, a lone Esc into 27 after a short wait, UTF-8 into
