@@ -1,14 +1,21 @@
 // Terminal output: bytes and CPU time of the frame encoder for the first
-// whole frame of the title box and for one typed character echoed, beside
-// the least any encoding of the same change needs.
+// whole frame of the title box and of the main menu, and for one typed
+// character echoed, beside the least any encoding of the same change needs.
 //
-// The least is counted as: the glyph bytes of every cell sent, one shortest
-// SGR change per run of equal colours, and the cursor moves (one absolute
-// placement to start, two bytes per row change). Targets: a whole frame
-// within 1.25 times the least; an echoed character in at most 16 bytes.
+// The least of a whole frame is the smaller of two ways. Every cell sent:
+// the glyph bytes of every cell, one shortest SGR change per run of equal
+// colours, and the cursor moves (one absolute placement to start, two bytes
+// per row change). A clear in some colour first, whichever is least: the
+// SGR change to it and ESC [ 2 J, then for the cells that differ from a
+// blank in it their glyph bytes and one shortest SGR change per change of
+// colour among them, one absolute placement to start and one byte for every
+// jump over cells the clear left right. Targets: a whole frame within 1.25
+// times the least; an echoed character in at most 16 bytes.
 #include <ctime>
 #include <cstdio>
 #include <string>
+
+#include <algorithm>
 
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
@@ -39,7 +46,15 @@ void draw_title_box(TextScreen& screen) {
   run_step(program, {StepKind::ask_data_drive});
 }
 
-std::size_t least_for_whole_frame(const Frame& frame) {
+// The main menu's box, drawn by the real step on its blue screen.
+void draw_main_menu(TextScreen& screen) {
+  const DataDrives drives;
+  Program program(screen, posix_file_system(), drives);
+  run_step(program, {StepKind::show_main_menu});
+  screen.present();
+}
+
+std::size_t least_sending_every_cell(const Frame& frame) {
   std::size_t bytes = 3;  // the first placement, ESC [ H
   int pen = -1;
   for (int row = 1; row <= screen_rows; ++row) {
@@ -53,6 +68,37 @@ std::size_t least_for_whole_frame(const Frame& frame) {
   return bytes;
 }
 
+std::size_t least_after_a_clear(const Frame& frame, unsigned char colour) {
+  std::size_t bytes = sgr_change(-1, colour).size() + 4 + 3;  // ESC [ 2 J, ESC [ H
+  const Cell blank{' ', colour};
+  int pen = colour;
+  bool first = true, after_a_drawn_cell = false;
+  for (int row = 1; row <= screen_rows; ++row) {
+    after_a_drawn_cell = false;  // no wrap: a new row is a jump
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& cell = frame.at(row, column);
+      if (cell == blank) {
+        after_a_drawn_cell = false;
+        continue;
+      }
+      if (!first && !after_a_drawn_cell) bytes += 1;
+      bytes += cp437_utf8(cell.character).size() + sgr_change(pen, cell.attribute).size();
+      pen = cell.attribute;
+      first = false;
+      after_a_drawn_cell = true;
+    }
+  }
+  return bytes;
+}
+
+std::size_t least_for_whole_frame(const Frame& frame) {
+  std::size_t least = least_sending_every_cell(frame);
+  for (int colour = 0; colour < 128; ++colour) {  // an erase never blinks
+    least = std::min(least, least_after_a_clear(frame, static_cast<unsigned char>(colour)));
+  }
+  return least;
+}
+
 template <typename Work>
 double microseconds_per_run(int runs, Work work) {
   // Processor time, not wall time: the encoder does no I/O.
@@ -62,24 +108,45 @@ double microseconds_per_run(int runs, Work work) {
   return spent * 1e6 / runs;
 }
 
+struct WholeFrame {
+  std::size_t bytes, least;
+  double microseconds;
+  double ratio() const { return static_cast<double>(bytes) / static_cast<double>(least); }
+};
+
+constexpr TerminalKind terminal_80x25{GlyphSet::utf8, true};
+
+WholeFrame measure_whole_frame(const Frame& frame) {
+  std::string out;
+  DisplayState display;
+  encode_frame(display, frame, terminal_80x25, out);
+  const std::size_t bytes = out.size();
+  const double us = microseconds_per_run(2000, [&] {
+    DisplayState fresh;
+    out.clear();
+    encode_frame(fresh, frame, terminal_80x25, out);
+  });
+  return {bytes, least_for_whole_frame(frame), us};
+}
+
+bool report_whole_frame(const char* name, const WholeFrame& whole) {
+  const bool met = whole.ratio() <= 1.25;
+  std::printf("whole %s frame: %zu bytes, least %zu, ratio %.3f (target <= 1.25): %s\n", name,
+              whole.bytes, whole.least, whole.ratio(), met ? "met" : "MISSED");
+  std::printf("whole %s frame: %.1f us CPU per encode\n", name, whole.microseconds);
+  return met;
+}
+
 }  // namespace
 
 int main() {
   FrameCatcher catcher;
   TextScreen screen(catcher);
+  draw_main_menu(screen);
+  const WholeFrame menu = measure_whole_frame(catcher.frame);
   draw_title_box(screen);
   const Frame title = catcher.frame;
-
-  std::string out;
-  DisplayState display;
-  encode_frame(display, title, GlyphSet::utf8, out);
-  const std::size_t whole_bytes = out.size();
-  const std::size_t whole_least = least_for_whole_frame(title);
-  const double whole_us = microseconds_per_run(2000, [&] {
-    DisplayState fresh;
-    out.clear();
-    encode_frame(fresh, title, GlyphSet::utf8, out);
-  });
+  const WholeFrame title_box = measure_whole_frame(title);
 
   // The drive prompt's line editor case: the cursor shown in the box, one
   // character typed in the box's colours.
@@ -91,25 +158,23 @@ int main() {
   screen.print_text("C");
   screen.present();
   const Frame after = catcher.frame;
+  std::string out;
   DisplayState shown;
-  out.clear();
-  encode_frame(shown, before, GlyphSet::utf8, out);
+  encode_frame(shown, before, terminal_80x25, out);
   const DisplayState ready = shown;
   out.clear();
-  encode_frame(shown, after, GlyphSet::utf8, out);
+  encode_frame(shown, after, terminal_80x25, out);
   const std::size_t echo_bytes = out.size();
   const double echo_us = microseconds_per_run(20000, [&] {
     DisplayState again = ready;
     out.clear();
-    encode_frame(again, after, GlyphSet::utf8, out);
+    encode_frame(again, after, terminal_80x25, out);
   });
 
-  const double ratio = static_cast<double>(whole_bytes) / static_cast<double>(whole_least);
-  std::printf("whole title-box frame: %zu bytes, least %zu, ratio %.3f (target <= 1.25): %s\n",
-              whole_bytes, whole_least, ratio, ratio <= 1.25 ? "met" : "MISSED");
-  std::printf("whole title-box frame: %.1f us CPU per encode\n", whole_us);
+  const bool title_met = report_whole_frame("title-box", title_box);
+  const bool menu_met = report_whole_frame("main-menu", menu);
   std::printf("one echoed character:  %zu bytes (target <= 16): %s\n", echo_bytes,
               echo_bytes <= 16 ? "met" : "MISSED");
   std::printf("one echoed character:  %.2f us CPU per encode\n", echo_us);
-  return ratio <= 1.25 && echo_bytes <= 16 ? 0 : 1;
+  return title_met && menu_met && echo_bytes <= 16 ? 0 : 1;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -91,19 +94,57 @@ TEST(Cp437, ControlSymbolsAndForeignCharactersHaveNoCode) {
   EXPECT_FALSE(cp437_from_unicode(U'\U0001F600'));
 }
 
-TEST(Cp437, LocaleOfTheEnvironmentDecidesUtf8) {
-  const char* saved = std::getenv("LC_ALL");
-  const std::string saved_value = saved != nullptr ? saved : "";
-  setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_TRUE(environment_locale_is_utf8());
-  setenv("LC_ALL", "C", 1);
-  EXPECT_FALSE(environment_locale_is_utf8());
-  if (saved != nullptr) {
-    setenv("LC_ALL", saved_value.c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
+// Sets or unsets (nullptr) an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) saved_ = old;
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
   }
-  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program's own locale stays";
+  ~ScopedVariable() { saved_ ? setenv(name_, saved_->c_str(), 1) : unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(Cp437, TheLocaleVariablesOfTheEnvironmentDecideUtf8) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"C", nullptr, nullptr, false},
+      {"POSIX", "C.UTF-8", "C.UTF-8", false},       // LC_ALL stands over the rest
+      {nullptr, "C.utf8", "C", true},               // then LC_CTYPE over LANG
+      {"", "", "en_US.UTF-8", true},                // empty counts as unset
+      {nullptr, nullptr, "de_DE.utf-8@euro", true},  // a modifier after the codeset
+      {nullptr, nullptr, "de_DE@euro", false},
+      {nullptr, nullptr, "en_US", false},            // no codeset: not UTF-8
+      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, "ja_JP.UTF-16", false},
+      {nullptr, nullptr, nullptr, false},            // the C locale
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
+                 " " + (c.lang ? c.lang : "-"));
+    const ScopedVariable lc_all("LC_ALL", c.lc_all);
+    const ScopedVariable lc_ctype("LC_CTYPE", c.lc_ctype);
+    const ScopedVariable lang("LANG", c.lang);
+    EXPECT_EQ(environment_locale_is_utf8(), c.utf8);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program's own locale stays";
+    // Where the locale is installed, the C library reads it the same way.
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      const std::string codeset = nl_langinfo(CODESET);
+      EXPECT_EQ(codeset == "UTF-8", c.utf8) << codeset;
+    }
+    std::setlocale(LC_CTYPE, "C");
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The frame encoder, checked by playing its bytes on a small model of a
-// terminal that knows only what the encoder may use: the cursor moves, the
-// 16 standard SGR colours with blink, clear, the scroll-region reset,
-// auto-wrap and cursor modes.
-// Anything else fails the test.
+// terminal of 80x25 or larger that knows only what the encoder may use: the
+// cursor moves, the 16 standard SGR colours with blink, clear and erase of
+// characters (in the pen's colours, never blinking, as xterm, libvterm and
+// the Linux console erase), the scroll-region reset, auto-wrap and cursor
+// modes. Anything else fails the test.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,12 +24,16 @@ struct ShownCell {
 
 class ModelTerminal {
  public:
-  static constexpr int rows = 25, columns = 80;
+  explicit ModelTerminal(int rows = 25, int columns = 80)
+      : rows_(rows), columns_(columns),
+        cells_(static_cast<std::size_t>(rows), std::vector<ShownCell>(static_cast<std::size_t>(columns))) {}
 
   void play(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
   }
 
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
   const ShownCell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
   int row() const { return row_; }
   int column() const { return column_; }
@@ -45,8 +50,8 @@ class ModelTerminal {
     if (c == '\r') {
       column_ = 1;
     } else if (c == '\n') {
-      if (row_ == rows) faults_.push_back("LF on the bottom row scrolls");
-      row_ = std::min(rows, row_ + 1);
+      if (row_ == rows_) faults_.push_back("LF on the bottom row scrolls");
+      row_ = std::min(rows_, row_ + 1);
     } else if (c == '\b') {
       column_ = std::max(1, column_ - 1);
     } else if (c < 0x20 || c == 0x7f) {
@@ -61,13 +66,13 @@ class ModelTerminal {
 
   void print(const std::string& glyph) {
     if (wrap_pending_) {
-      if (row_ == rows) faults_.push_back("printing wrapped past the bottom-right cell");
-      row_ = std::min(rows, row_ + 1);
+      if (row_ == rows_) faults_.push_back("printing wrapped past the bottom-right cell");
+      row_ = std::min(rows_, row_ + 1);
       column_ = 1;
       wrap_pending_ = false;
     }
     cells_[row_ - 1][column_ - 1] = {glyph, pen_.foreground, pen_.background, pen_.blink};
-    if (column_ < columns) {
+    if (column_ < columns_) {
       ++column_;
     } else if (auto_wrap_) {
       wrap_pending_ = true;
@@ -101,6 +106,8 @@ class ModelTerminal {
     return j + 1;
   }
 
+  ShownCell erased() const { return ShownCell{" ", pen_.foreground, pen_.background, false}; }
+
   static int param(const std::vector<int>& p, std::size_t index, int fallback) {
     return index < p.size() && p[index] != 0 ? p[index] : fallback;
   }
@@ -120,14 +127,19 @@ class ModelTerminal {
     }
     switch (final) {
       case 'H':
-        row_ = std::min(rows, param(p, 0, 1));
-        column_ = std::min(columns, param(p, 1, 1));
+        row_ = std::min(rows_, param(p, 0, 1));
+        column_ = std::min(columns_, param(p, 1, 1));
         break;
-      case 'C': column_ = std::min(columns, column_ + param(p, 0, 1)); break;
+      case 'C': column_ = std::min(columns_, column_ + param(p, 0, 1)); break;
       case 'D': column_ = std::max(1, column_ - param(p, 0, 1)); break;
       case 'J':
         if (param(p, 0, 0) != 2) faults_.push_back("partial erase");
-        for (auto& line : cells_) line.fill(ShownCell{" ", 39, pen_.background, false});
+        for (auto& line : cells_) std::fill(line.begin(), line.end(), erased());
+        break;
+      case 'X':  // erases characters from the cursor on; the cursor stays
+        for (int c = column_; c < column_ + param(p, 0, 1) && c <= columns_; ++c) {
+          cells_[row_ - 1][c - 1] = erased();
+        }
         break;
       case 'm': sgr(p); break;
       case 'r':
@@ -155,7 +167,8 @@ class ModelTerminal {
     }
   }
 
-  std::array<std::array<ShownCell, columns>, rows> cells_{};
+  int rows_, columns_;
+  std::vector<std::vector<ShownCell>> cells_;
   int row_ = 1, column_ = 1;
   bool auto_wrap_ = true, wrap_pending_ = false, cursor_visible_ = true;
   ShownCell pen_;
@@ -172,13 +185,15 @@ ShownCell expected_cell(const Cell& cell) {
           (cell.attribute & 0x80) != 0};
 }
 
-// Every difference between what the model terminal shows and the frame.
+// Every difference between what the model terminal shows and the frame; a
+// larger terminal shows blanks in the default colours beyond the frame.
 std::string differences(const ModelTerminal& terminal, const Frame& frame) {
   std::string report;
   for (const std::string& fault : terminal.faults()) report += fault + "\n";
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      const ShownCell want = expected_cell(frame.at(row, column));
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      const bool in_frame = row <= screen_rows && column <= screen_columns;
+      const ShownCell want = in_frame ? expected_cell(frame.at(row, column)) : ShownCell{};
       const ShownCell& got = terminal.cell(row, column);
       if (got.glyph != want.glyph || got.foreground != want.foreground ||
           got.background != want.background || got.blink != want.blink) {
@@ -222,9 +237,12 @@ Frame title_box_frame() {
   return frame;
 }
 
-std::string encode(DisplayState& display, const Frame& frame, GlyphSet glyphs = GlyphSet::utf8) {
+constexpr TerminalKind exactly_80x25{GlyphSet::utf8, true};
+constexpr TerminalKind larger{GlyphSet::utf8, false};
+
+std::string encode(DisplayState& display, const Frame& frame, TerminalKind kind = exactly_80x25) {
   std::string out;
-  encode_frame(display, frame, glyphs, out);
+  encode_frame(display, frame, kind, out);
   return out;
 }
 
@@ -392,7 +410,7 @@ TEST(EncodeFrame, AsciiGlyphsInAnotherLocale) {
   frame.at(3, 4) = {205, 0x07};
   frame.at(3, 5) = {130, 0x07};
   frame.at(3, 6) = {0, 0x07};
-  const std::string out = encode(display, frame, GlyphSet::ascii);
+  const std::string out = encode(display, frame, {GlyphSet::ascii, true});
   for (unsigned char b : out) EXPECT_LT(b, 0x80);
   EXPECT_NE(out.find("=e "), std::string::npos);
 }
@@ -408,33 +426,131 @@ TEST(EncodeFrame, ForgettingTheDisplayDrawsEverythingAgain) {
 }
 
 // Random edits of every kind: colours, blink, glyphs, scattered and in runs,
-// with the cursor shown and hidden. The terminal must always match the frame.
+// small and nearly whole-screen, with the cursor shown and hidden, on a
+// terminal of the frame's size and on a larger one. The terminal must
+// always match the frame.
 TEST(EncodeFrame, RandomEditsAlwaysLeaveTheTerminalShowingTheFrame) {
-  std::mt19937 random(437);
-  auto pick = [&random](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
-  DisplayState display;
-  ModelTerminal terminal;
-  Frame frame;
-  for (int round = 0; round < 300; ++round) {
-    const int edits = pick(0, 3) == 0 ? pick(100, 2000) : pick(1, 12);
-    for (int e = 0; e < edits; ++e) {
-      const int row = pick(1, 25), column = pick(1, 80);
-      const int length = pick(1, 10);
-      const auto attribute = static_cast<unsigned char>(pick(0, 3) == 0 ? pick(0, 255) : 0x1F);
-      for (int c = column; c < column + length && c <= 80; ++c) {
-        frame.at(row, c) = {static_cast<unsigned char>(pick(0, 2) == 0 ? pick(0, 255) : pick(32, 90)),
-                            attribute};
+  struct Case {
+    const char* name;
+    int rows, columns;
+    TerminalKind kind;
+  } cases[] = {{"80x25", 25, 80, exactly_80x25}, {"100x30", 30, 100, larger}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(437);
+    auto pick = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    DisplayState display;
+    ModelTerminal terminal(c.rows, c.columns);
+    Frame frame;
+    int clears = 0;
+    for (int round = 0; round < 300; ++round) {
+      const int edits = pick(0, 3) == 0 ? pick(100, 2000) : pick(1, 12);
+      // Now and then a new screen: all in one colour, then edited.
+      if (pick(0, 10) == 0) {
+        const auto colour = static_cast<unsigned char>(pick(0, 255));
+        for (ScreenRow& row : frame.cells) row.fill(Cell{' ', colour});
       }
+      for (int e = 0; e < edits; ++e) {
+        const int row = pick(1, 25), column = pick(1, 80);
+        const int length = pick(1, 10);
+        const auto attribute = static_cast<unsigned char>(pick(0, 3) == 0 ? pick(0, 255) : 0x1F);
+        for (int col = column; col < column + length && col <= 80; ++col) {
+          frame.at(row, col) = {static_cast<unsigned char>(pick(0, 2) == 0 ? pick(0, 255) : pick(32, 90)),
+                                attribute};
+        }
+      }
+      frame.cursor_shown = pick(0, 1) == 1;
+      frame.cursor_row = pick(1, 25);
+      frame.cursor_column = pick(1, 80);
+      if (pick(0, 40) == 0) display = DisplayState{}, terminal = ModelTerminal(c.rows, c.columns);
+      const std::string out = encode(display, frame, c.kind);
+      if (out.find(c.kind.exactly_frame_size ? "\x1b[2J" : "\x1b[80X") != std::string::npos) ++clears;
+      terminal.play(out);
+      const std::string report = differences(terminal, frame);
+      ASSERT_EQ(report, "") << "round " << round;
     }
-    frame.cursor_shown = pick(0, 1) == 1;
-    frame.cursor_row = pick(1, 25);
-    frame.cursor_column = pick(1, 80);
-    if (pick(0, 40) == 0) display = DisplayState{}, terminal = ModelTerminal{};
+    EXPECT_GT(clears, 10) << "the clear was weighed and taken";
+  }
+}
+
+// A whole frame in one colour with one other cell: the clear in the colour
+// and that cell, byte for byte. On a terminal that is not known to be
+// 80x25, the clear leaves the cells beyond the frame in the default colours.
+TEST(EncodeFrame, AWholeFrameIsAClearInItsColourAndTheCellsThatDiffer) {
+  Frame frame;
+  for (ScreenRow& row : frame.cells) row.fill(Cell{' ', 0x1F});
+  frame.at(3, 5) = {'X', 0x40};
+  std::string erase_rows = "\x1b[H";
+  for (int row = 1; row <= 25; ++row) erase_rows += row < 25 ? "\x1b[80X\n" : "\x1b[80X";
+  struct Case {
+    const char* name;
+    TerminalKind kind;
+    std::string want;
+  } cases[] = {
+      {"exactly 80x25", exactly_80x25,
+       "\x1b[?7l\x1b[?25l\x1b[0m\x1b[r\x1b[97;44m\x1b[2J\x1b[3;5H\x1b[30;41mX"},
+      {"larger", larger,
+       "\x1b[?7l\x1b[?25l\x1b[0m\x1b[r\x1b[2J\x1b[97;44m" + erase_rows + "\x1b[3;5H\x1b[30;41mX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState display;
+    EXPECT_EQ(encode(display, frame, c.kind), c.want);
+  }
+}
+
+TEST(EncodeFrame, ALargerTerminalIsClearedBeyondTheFrameAndStaysSo) {
+  ModelTerminal terminal(30, 100);
+  terminal.play("\x1b[31;42m\x1b[2J\x1b[27;90Hleft by the shell\x1b[5;85Hmore");
+  DisplayState display;
+  Frame frame = title_box_frame();
+  terminal.play(encode(display, frame, larger));
+  EXPECT_EQ(differences(terminal, frame), "");
+  // A new screen in another colour.
+  for (ScreenRow& row : frame.cells) row.fill(Cell{' ', 0x70});
+  frame.at(1, 1) = {'A', 0x70};
+  const std::string out = encode(display, frame, larger);
+  EXPECT_NE(out.find("\x1b[80X"), std::string::npos) << "cleared, not drawn cell by cell";
+  terminal.play(out);
+  EXPECT_EQ(differences(terminal, frame), "");
+}
+
+// The clear is taken when it is shorter than the changed cells, which cost
+// at least a byte each, and not for a change of a few cells.
+TEST(EncodeFrame, AFrameIsTheShorterOfItsChangesAndAClear) {
+  struct Case {
+    const char* name;
+    unsigned char new_colour;  // of every cell, or 0 for no new screen
+    int changed_cells;         // then changed in another colour, row 5 on
+    bool cleared;
+  } cases[] = {
+      {"a few cells", 0, 3, false},
+      {"two rows", 0, 160, false},
+      {"a new screen", 0x70, 0, true},
+      {"a new screen with a table", 0x07, 800, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState display;
+    Frame frame = title_box_frame();
+    ModelTerminal terminal;
     terminal.play(encode(display, frame));
-    const std::string report = differences(terminal, frame);
-    ASSERT_EQ(report, "") << "round " << round;
+    int changed = 0;
+    if (c.new_colour != 0) {
+      for (ScreenRow& row : frame.cells) row.fill(Cell{' ', c.new_colour});
+      changed = 25 * 80;
+    }
+    for (int i = 0; i < c.changed_cells; ++i) frame.at(5 + i / 80, 1 + i % 80) = {'#', 0x0E};
+    changed = std::max(changed, c.changed_cells);
+    const std::string out = encode(display, frame);
+    terminal.play(out);
+    EXPECT_EQ(differences(terminal, frame), "");
+    EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, c.cleared) << out.size() << " bytes";
+    if (c.cleared) {
+      EXPECT_LT(out.size(), static_cast<std::size_t>(changed) / 2);
+    }
   }
 }
 

@@ -31,6 +31,9 @@ class Console {
 
   // Without waiting: when the first key in the type-ahead store is Ctrl-C,
   // takes it and returns true; otherwise takes nothing and returns false.
+  // The text screen asks before every character it prints; a console may
+  // answer from the keys it already holds and look at its keyboard less
+  // often (the terminal: at most once a millisecond).
   virtual bool take_waiting_ctrl_c() = 0;
 
   // Whether the operating system has reported a break (it stays reported).

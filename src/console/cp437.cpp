@@ -1,11 +1,9 @@
 #include "console/cp437.h"
 
-#include <langinfo.h>
-
 #include <array>
-#include <clocale>
+#include <cctype>
+#include <cstdlib>
 #include <string>
-#include <strings.h>
 
 namespace claimpad {
 
@@ -113,17 +111,27 @@ std::optional<unsigned char> cp437_from_unicode(char32_t character) {
   return std::nullopt;
 }
 
-bool environment_locale_is_utf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+bool locale_name_is_utf8(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  // The C library compares codesets by their letters and digits alone,
+  // whatever their case.
+  std::string letters;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  return letters == "utf8";
+}
+
+bool environment_locale_is_utf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return locale_name_is_utf8(name);
+  }
+  return false;
 }
 
 }  // namespace claimpad

@@ -26,9 +26,15 @@ char cp437_ascii(unsigned char code);
 // and 127 give nothing: typing a note sign must not act as Enter.
 std::optional<unsigned char> cp437_from_unicode(char32_t character);
 
-// Whether the C library's character type locale of the environment is UTF-8
-// (setlocale(LC_CTYPE, "") and nl_langinfo(CODESET)); the program's own
-// locale is left as it was.
+// Whether a locale name says UTF-8: its codeset (after '.', before '@')
+// is UTF-8 in any spelling the C library accepts ("UTF-8", "utf8", ...).
+bool locale_name_is_utf8(std::string_view name);
+
+// Whether the character type locale the environment chooses is UTF-8: the
+// name in the first non-empty of LC_ALL, LC_CTYPE and LANG (none: the C
+// locale). Only the name counts, so no locale file is read and the
+// program's own locale is left alone; a UTF-8 locale that is not installed
+// still says how the terminal encodes.
 bool environment_locale_is_utf8();
 
 }  // namespace claimpad

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -21,9 +22,10 @@
 namespace claimpad {
 
 // ---------------------------------------------------------------------------
-// Signals. The handlers only set flags and wake the key wait through a pipe;
-// the emergency restore is for the fatal signals and the exit of a process
-// that never came back through restore().
+// Signals. The handlers only set flags and wake the key wait through a pipe,
+// which is read only when a handler has written to it; the emergency restore
+// is for the fatal signals and the exit of a process that never came back
+// through restore().
 
 namespace {
 
@@ -32,6 +34,7 @@ volatile std::sig_atomic_t break_count = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 volatile std::sig_atomic_t continue_pending = 0;
 volatile std::sig_atomic_t stop_pending = 0;
+volatile std::sig_atomic_t wake_pending = 0;
 int wake_pipe[2] = {-1, -1};
 
 struct termios emergency_modes {};
@@ -42,6 +45,7 @@ constexpr std::string_view reset_bytes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 void wake() {
   const int saved_errno = errno;
+  wake_pending = 1;
   if (wake_pipe[1] >= 0) {
     [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], "!", 1);
   }
@@ -101,10 +105,16 @@ constexpr Handler handlers[] = {
 };
 constexpr std::size_t handler_count = sizeof handlers / sizeof handlers[0];
 
-std::int64_t now_ms() {
+std::int64_t now_us() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+std::int64_t now_ms() { return now_us() / 1000; }
+
+// A draw looks at the keyboard for a Ctrl-C at most this often: each look is
+// a system call, and a millisecond is far below what a person can tell.
+constexpr std::int64_t ctrl_c_look_interval_us = 1000;
 
 [[noreturn]] void terminal_gone() { throw ProgramEnd{exit_orderly}; }
 
@@ -127,7 +137,7 @@ struct Terminal::State {
   bool restored = false;
   bool output_gone = false;
   bool fits = true;
-  GlyphSet glyphs = GlyphSet::utf8;
+  TerminalKind kind;
   KeyDecoder keys;
   DisplayState display;
   std::optional<Frame> model;
@@ -135,10 +145,14 @@ struct Terminal::State {
   // The last time nothing was waiting to be read: bytes read later came
   // after it, however late the program got to read them.
   std::int64_t quiet_at_ms = 0;
+  // The last time the keyboard was asked for bytes; none yet, so the first
+  // draw looks at once.
+  std::int64_t looked_at_us = std::numeric_limits<std::int64_t>::min() / 2;
   std::array<struct sigaction, handler_count> old_actions{};
   std::string out;
 
-  explicit State(bool utf8) : glyphs(utf8 ? GlyphSet::utf8 : GlyphSet::ascii), keys(utf8) {}
+  State(int in, int out, bool utf8)
+      : in_fd(in), out_fd(out), kind{utf8 ? GlyphSet::utf8 : GlyphSet::ascii}, keys(utf8) {}
 
   void enter_raw();
   void leave_raw();
@@ -150,7 +164,8 @@ struct Terminal::State {
   void draw();
   void handle_events(bool may_stop);
   void suspend();
-  void drain_input();
+  void wait_for_input(int timeout_ms);
+  void look_for_input();
   void read_input();
   const Frame* shown_model() const { return model && fits ? &*model : nullptr; }
 };
@@ -230,15 +245,17 @@ void Terminal::State::write_out() {
 }
 
 // A terminal that does not tell its size (the query fails or gives 0) is
-// taken to fit.
+// taken to fit, and not to be exactly the frame's size.
 void Terminal::State::measure() {
   struct winsize size {};
+  kind.exactly_frame_size = false;
   if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 && ioctl(in_fd, TIOCGWINSZ, &size) != 0) {
     fits = true;
     return;
   }
   fits = size.ws_row == 0 || size.ws_col == 0 ||
          (size.ws_row >= screen_rows && size.ws_col >= screen_columns);
+  kind.exactly_frame_size = size.ws_row == screen_rows && size.ws_col == screen_columns;
 }
 
 void Terminal::State::show_notice() {
@@ -251,13 +268,17 @@ void Terminal::State::show_notice() {
 
 void Terminal::State::draw() {
   if (!model || !fits || output_gone) return;
-  encode_frame(display, *model, glyphs, out);
+  encode_frame(display, *model, kind, out);
   write_out();
 }
 
 void Terminal::State::handle_events(bool may_stop) {
-  char drained[64];
-  while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+  if (wake_pending) {
+    // Cleared first: a signal from now on writes to the pipe again.
+    wake_pending = 0;
+    char drained[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+    }
   }
   if (may_stop && stop_pending) {
     stop_pending = 0;
@@ -295,28 +316,48 @@ void Terminal::State::suspend() {
   display = DisplayState{};
 }
 
-// Reads everything waiting, so that a key is decided only on all the bytes
-// that had come, and notes when nothing more was waiting.
-void Terminal::State::drain_input() {
-  // A bound, so that a flood of input cannot hold the program here.
-  for (int round = 0; round < 64; ++round) {
-    const std::int64_t checked_at = now_ms();
-    struct pollfd ready {in_fd, POLLIN, 0};
-    const int n = poll(&ready, 1, 0);
-    if (n == 0) {
-      quiet_at_ms = checked_at;
-      return;
-    }
-    if (n < 0 && errno != EINTR) terminal_gone();
-    if (n > 0) read_input();
+// Waits for bytes or a signal, at most timeout_ms (-1: as long as it takes),
+// and reads the bytes that came. A wait that ends with nothing waited all
+// its time, so nothing was waiting by its end.
+void Terminal::State::wait_for_input(int timeout_ms) {
+  const std::int64_t asked_at = now_ms();
+  struct pollfd ready[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+  if (n < 0) {
+    if (errno != EINTR) terminal_gone();
+    return;
+  }
+  if (n == 0) {
+    quiet_at_ms = asked_at + timeout_ms;
+    looked_at_us = now_us();
+  } else if (ready[0].revents != 0) {
+    // Bytes, or a hang-up that the read reports.
+    read_input();
   }
 }
 
+// Without waiting: reads what the keyboard has, if anything.
+void Terminal::State::look_for_input() {
+  const std::int64_t asked_at = now_ms();
+  struct pollfd ready {in_fd, POLLIN, 0};
+  const int n = poll(&ready, 1, 0);
+  looked_at_us = now_us();
+  if (n < 0 && errno != EINTR) terminal_gone();
+  if (n == 0) quiet_at_ms = asked_at;
+  if (n > 0) read_input();
+}
+
+// One read takes everything waiting, up to the buffer: one that does not
+// fill it leaves nothing behind, so whatever is read later came after it
+// began.
 void Terminal::State::read_input() {
   char buffer[4096];
+  const std::int64_t asked_at = now_ms();
   const ssize_t n = read(in_fd, buffer, sizeof buffer);
+  looked_at_us = now_us();
   if (n > 0) {
-    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, now_ms());
+    keys.add_bytes({buffer, static_cast<std::size_t>(n)}, quiet_at_ms, looked_at_us / 1000);
+    if (static_cast<std::size_t>(n) < sizeof buffer) quiet_at_ms = asked_at;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input or an I/O error: the terminal has hung up.
     terminal_gone();
@@ -327,7 +368,10 @@ bool Terminal::standard_streams_are_terminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8())) {
+Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
+
+Terminal::Terminal(int in_fd, int out_fd)
+    : state_(std::make_unique<State>(in_fd, out_fd, environment_locale_is_utf8())) {
   State& s = *state_;
   s.have_saved_modes = tcgetattr(s.in_fd, &s.saved_modes) == 0;
   static const bool exit_hook = std::atexit(emergency_restore) == 0;
@@ -337,19 +381,19 @@ Terminal::Terminal() : state_(std::make_unique<State>(environment_locale_is_utf8
   s.quiet_at_ms = now_ms();
   s.enter_raw();
   s.measure();
-  if (s.fits) {
-    s.out += whole_frame_start;
-    s.write_out();
-  } else {
-    s.show_notice();
-  }
+  // The first present clears and draws the whole frame.
+  if (!s.fits) s.show_notice();
 }
 
 Terminal::~Terminal() { restore(); }
 
 void Terminal::present(const TextScreen& screen) {
   State& s = *state_;
-  s.model = Frame::of(screen);
+  if (s.model) {
+    s.model->take_from(screen);
+  } else {
+    s.model = Frame::of(screen);
+  }
   s.handle_events(false);
   s.draw();
 }
@@ -363,8 +407,9 @@ int Terminal::wait_key() {
       s.breaks_seen = break_count;
       return woken_by_break;
     }
-    s.drain_input();
-    // While the notice is up, keys stay queued until the terminal fits.
+    // While the notice is up, keys stay queued until the terminal fits. A
+    // key is decided on the bytes read so far: a whole one needs no more,
+    // and a started one waits below until more come or its time is up.
     int timeout = -1;
     if (s.fits) {
       if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) return *key;
@@ -372,16 +417,17 @@ int Terminal::wait_key() {
         timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now_ms()));
       }
     }
-    // Whatever comes is read at the top of the loop.
-    struct pollfd ready[2] = {{s.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int n = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) terminal_gone();
+    s.wait_for_input(timeout);
   }
 }
 
+// Only the first waiting key can end a draw, so while any key waits nothing
+// that comes later can change the answer, and the keyboard is not asked.
 bool Terminal::take_waiting_ctrl_c() {
   State& s = *state_;
-  s.drain_input();
+  if (s.keys.empty() && now_us() - s.looked_at_us >= ctrl_c_look_interval_us) {
+    s.look_for_input();
+  }
   return s.keys.take_leading_ctrl_c();
 }
 

@@ -1,12 +1,15 @@
 // The real terminal: shows the screen model on a Linux terminal and reads
 // the keyboard in raw mode.
 //
-// Output keeps the last frame sent and sends only changed cells, in one
-// write per present. Colours use the 16 standard SGR codes; code page 437 is
+// Output keeps the last frame sent and sends what changed (the changed cells
+// or a clear and what differs from it, whichever is shorter), in one write
+// per present. Colours use the 16 standard SGR codes; code page 437 is
 // shown through UTF-8 (ASCII look-alikes in another locale). No alternate
 // screen: at every end the last screen stays. Input decodes escape sequences
 // into one key of code 0, a lone Esc into 27 after a short wait, UTF-8 into
 // code page 437. SIGINT, SIGTERM, SIGHUP and SIGQUIT only report a break.
+// A draw looks at the keyboard for a Ctrl-C at most once a millisecond, and
+// not at all while a key is already waiting.
 //
 // The bytes themselves come from the frame encoder (frame_encoder.h), which
 // makes no system call; this file is the half that talks to the system.
@@ -28,8 +31,10 @@ class Terminal final : public Console {
   // Whether standard input and output are both terminals.
   static bool standard_streams_are_terminals();
 
-  // Takes over the terminal: raw mode, signal handlers, the first clear.
+  // Takes over the terminal on standard input and output (or on the given
+  // descriptors): raw mode and signal handlers. The first present clears it.
   Terminal();
+  Terminal(int in_fd, int out_fd);
   // Restores the terminal if restore() has not run.
   ~Terminal() override;
 

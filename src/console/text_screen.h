@@ -27,6 +27,8 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+using ScreenRow = std::array<Cell, screen_columns>;
+
 struct TextWindow {
   int top = 1, left = 1, bottom = screen_rows, right = screen_columns;
   int height() const { return bottom - top + 1; }
@@ -88,6 +90,7 @@ class TextScreen {
 
   // What the display shows.
   const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const ScreenRow& row_cells(int row) const { return cells_[row - 1]; }
   const TextWindow& window() const { return window_; }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
@@ -102,7 +105,7 @@ class TextScreen {
   void fill_row(int row, int left, int right);
 
   Console& console_;
-  std::array<std::array<Cell, screen_columns>, screen_rows> cells_{};
+  std::array<ScreenRow, screen_rows> cells_{};
   TextWindow window_{};
   int cursor_row_ = 1, cursor_column_ = 1;
   unsigned char attribute_ = 7;

@@ -182,7 +182,10 @@ std::string integer_part(const DigitString& s, const UsingMask& mask) {
 std::string build_field(const DigitString& s, const UsingMask& mask) {
   std::string right;
   if (mask.decimals > 0) {
-    right = "." + s.digits.substr(static_cast<std::size_t>(s.integer_count));
+    // Appended rather than "." + substr: GCC 12 at -O3 takes the insert at
+    // the front of the temporary for an overlapping copy (-Wrestrict).
+    right += '.';
+    right.append(s.digits, static_cast<std::size_t>(s.integer_count));
   }
   std::string left = integer_part(s, mask);
   const std::size_t width = static_cast<std::size_t>(mask.width);

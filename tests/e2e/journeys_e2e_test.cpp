@@ -109,6 +109,19 @@ TEST_F(Journey, AnotherFolderFindsTheSameBillsOnTheSameDrive) {
   EXPECT_EQ(read_file(elsewhere + "/DRIVE.DAT"), "C") << "each folder remembers its drive";
 }
 
+// A Ctrl-C typed together with the key that opens the search list is
+// waiting when the list starts to draw: the program ends in order before
+// the list's first character, and the terminal shows the model as it was.
+TEST_F(Journey, ACtrlCWaitingWhenTheSearchListDrawsEndsTheProgramFirst) {
+  choose_drive_c();
+  session->send("S\x03");
+  ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session->row_text(row).find("FILE  DATE"), std::string::npos) << session->dump();
+  }
+  EXPECT_EQ(terminal_given_back_faults(*session), "");
+}
+
 // The screen just before the third payment date is typed, cell by cell.
 TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
   choose_drive_c();

@@ -276,8 +276,13 @@ TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
   EXPECT_TRUE(session->cursor_visible());
   const std::size_t before = session->output().size();
   session->signal(SIGCONT);
-  EXPECT_TRUE(session->wait_for([&] { return session->output().size() > before + 2000; }))
-      << "everything drawn again";
+  // Nothing changed while it was stopped, so only a whole frame sends the
+  // box again: a clear, then its text.
+  EXPECT_TRUE(session->wait_for([&] {
+    const std::size_t clear = session->output().find("\x1b[2J", before);
+    return clear != std::string::npos &&
+           session->output().find("CLAIMPAD", clear) != std::string::npos;
+  })) << "everything drawn again";
   wait_for_title_box(*session);
   EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw again";
   expect_title_box_colours(*session);
@@ -305,6 +310,40 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(session->background(5, 80), dos_blue);
   session->send("\x1b");
   EXPECT_EQ(session->wait_exit(), 0);
+}
+
+// On a terminal larger than 80x25 each screen, whole or drawn over the one
+// before, leaves every cell beyond the frame blank in the default colours.
+TEST_F(StartUp, OnALargerTerminalTheCellsBeyondTheFrameStayClear) {
+  auto session = start(30, 100);
+  auto expect_clear_beyond = [&](const char* screen) {
+    SCOPED_TRACE(screen);
+    for (int row = 1; row <= 30; ++row) {
+      for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+        ASSERT_EQ(session->text(row, column, 1), " ") << row << "," << column << session->dump();
+        ASSERT_EQ(session->background(row, column), -1) << row << "," << column;
+        ASSERT_EQ(session->foreground(row, column), -1) << row << "," << column;
+      }
+    }
+  };
+  wait_for_title_box(*session);
+  expect_title_box_colours(*session);
+  expect_clear_beyond("title box");
+  session->send("C");
+  ASSERT_TRUE(session->wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet());
+  EXPECT_EQ(session->background(8, 28), dos_red);
+  EXPECT_EQ(session->background(20, 3), dos_blue);
+  expect_clear_beyond("main menu");
+  session->send("S");
+  ASSERT_TRUE(session->wait_for_text(24, 20, "ENTER FILE #")) << session->dump();
+  ASSERT_TRUE(session->wait_quiet());
+  expect_clear_beyond("search list");
+  session->send("\r");
+  ASSERT_TRUE(session->wait_for_text(24, 20, "L/LIST MORE FILES")) << session->dump();
+  session->send("mq");
+  ASSERT_EQ(session->wait_exit(), 0) << session->dump();
+  expect_clear_beyond("the end");
 }
 
 // A terminal that gets too small while the program runs shows the notice and
