@@ -15,9 +15,26 @@ namespace {
 constexpr int cent_places = 2;
 constexpr double largest_amount = 999999.99;
 
+// Below this a value has at most eleven significant digits up to its cents,
+// so its fourteen free-format digits lie within a few thousandths of a cent
+// of it, and the text rounding can only give back that cent.
+constexpr double quick_limit = 1e9;
+
+// The value itself when it already is the double nearest a whole number of
+// cents (every amount a store of this program holds, and most balances):
+// the text rounding gives back that same double, so a report over a whole
+// store need not build a text for each of its amounts.
+std::optional<double> already_on_a_cent(double value) {
+  if (!(std::fabs(value) < quick_limit)) return std::nullopt;
+  const double cents = std::round(value * 100);
+  if (cents / 100 != value) return std::nullopt;
+  return cents == 0 ? 0.0 : value;
+}
+
 }  // namespace
 
 double round_to_cent(double value) {
+  if (const std::optional<double> held = already_on_a_cent(value)) return *held;
   const std::string text = rounded_decimal_text(value, cent_places);
   double rounded = 0;
   std::from_chars(text.data(), text.data() + text.size(), rounded);
