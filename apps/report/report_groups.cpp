@@ -1,0 +1,160 @@
+// By provider and by patient: one row per name, with the count of billing
+// files, their charges, what was paid and their open balance (that of their
+// open files, as everywhere). Names are grouped as report_names.h says and
+// shown as first met. Largest open balance first, ties by name; twenty rows
+// a page.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report_figures.h"
+#include "report/report_names.h"
+#include "report/report_steps.h"
+
+namespace claimpad::report {
+
+namespace {
+
+constexpr int first_row = 3;
+constexpr int page_size = 20;
+constexpr int name_column = 1, name_width = 20;
+constexpr int files_column = 21, files_width = 6;
+constexpr int charges_column = 27, amount_width = 18;
+constexpr int paid_column = 45;
+constexpr int open_column = 63;
+static_assert(open_column + amount_width - 1 == screen_columns);
+
+struct Group {
+  NameKey key;
+  std::array<char, longest_name> shown{};
+  std::uint8_t shown_length = 0;
+  int files = 0;
+  Cents charges = 0;
+  Cents paid = 0;
+  Cents open = 0;
+};
+
+// The groups met so far, found by their key through an open-addressing
+// table of indices: one fixed-size entry per name and nothing more, so a
+// store of 32767 different names stays small.
+class GroupTable {
+ public:
+  Group& find_or_add(const NameKey& key, std::string_view shown) {
+    if ((groups_.size() + 1) * 2 > slots_.size()) grow();
+    std::size_t slot = hash(key) & (slots_.size() - 1);
+    while (slots_[slot] != 0) {
+      Group& group = groups_[slots_[slot] - 1];
+      if (group.key == key) return group;
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    Group& group = groups_.emplace_back();
+    group.key = key;
+    group.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), group.shown.size()));
+    std::memcpy(group.shown.data(), shown.data(), group.shown_length);
+    slots_[slot] = static_cast<std::uint32_t>(groups_.size());
+    return group;
+  }
+
+  std::vector<Group> take() { return std::move(groups_); }
+
+ private:
+  static std::size_t hash(const NameKey& key) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : key.text()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      std::size_t slot = hash(groups_[i].key) & (slots_.size() - 1);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  std::vector<Group> groups_;
+  std::vector<std::uint32_t> slots_;  // index + 1 into groups_, 0 for a free slot
+};
+
+using NameOf = const std::string& (*)(const BillingFile&);
+
+const std::string& provider_of(const BillingFile& file) { return file.provider; }
+const std::string& patient_of(const BillingFile& file) { return file.patient; }
+
+std::vector<Group> collect(Program& program, NameOf name_of) {
+  GroupTable table;
+  scan_store(program, [&table, name_of](const ScannedFile& scanned) {
+    const std::string& name = name_of(scanned.file());
+    Group& group = table.find_or_add(name_key(name), shown_name(name));
+    const FileFigures& figures = scanned.figures();
+    ++group.files;
+    group.charges += figures.charges;
+    group.paid += figures.paid();
+    if (standing_of(figures) == Standing::open) group.open += figures.open;
+  });
+  std::vector<Group> groups = table.take();
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+    if (a.open != b.open) return a.open > b.open;
+    return a.key < b.key;
+  });
+  return groups;
+}
+
+std::string heading(std::string_view name) {
+  std::string row(screen_columns, ' ');
+  const auto right = [&row](int column, int width, std::string_view label) {
+    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
+  };
+  row.replace(0, name.size(), name);
+  right(files_column, files_width, "FILES");
+  right(charges_column, amount_width, "CHARGES");
+  right(paid_column, amount_width, "PAID");
+  right(open_column, amount_width, "OPEN BALANCE");
+  return row;
+}
+
+void show_group(Program& program, int row, const Group& group) {
+  const std::string_view shown(group.shown.data(), group.shown_length);
+  print_at(program, row, name_column, shown.empty() ? "(NO NAME)" : shown);
+  print_at(program, row, files_column, count_cell(group.files, files_width));
+  print_at(program, row, charges_column, amount_cell(group.charges, amount_width));
+  print_at(program, row, paid_column, amount_cell(group.paid, amount_width));
+  print_at(program, row, open_column, amount_cell(group.open, amount_width));
+}
+
+Step show_groups(Program& program, std::string_view title, std::string_view column_name,
+                 NameOf name_of) {
+  const std::vector<Group> groups = collect(program, name_of);
+  const int rows = static_cast<int>(groups.size());
+  Paging paging{0, page_size};
+  while (true) {
+    draw_frame(program, title);
+    print_at(program, 2, 1, heading(column_name));
+    if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILES.");
+    for (int i = paging.first(rows); i < paging.last(rows); ++i) {
+      show_group(program, first_row + i - paging.first(rows), groups[static_cast<std::size_t>(i)]);
+    }
+    show_note(program, page_note(paging, rows));
+    const KeyPress key = program.screen.read_key();
+    if (turn_page(paging, rows, key)) continue;
+    if (const std::optional<Step> next = step_of_key(key)) return *next;
+  }
+}
+
+}  // namespace
+
+Step show_by_provider(Program& program, const Step&) {
+  return show_groups(program, "BY PROVIDER", "PROVIDER", provider_of);
+}
+
+Step show_by_patient(Program& program, const Step&) {
+  return show_groups(program, "BY PATIENT", "PATIENT", patient_of);
+}
+
+}  // namespace claimpad::report
