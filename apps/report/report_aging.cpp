@@ -38,6 +38,8 @@ constexpr std::array<Bucket, 6> buckets = {{
     {"NO DATE", 0},
 }};
 
+constexpr FieldPlace date_place = place_of(FieldKind::date);
+
 struct Tally {
   int files = 0;
   Cents open = 0;
@@ -67,7 +69,7 @@ Step show_aging(Program& program, const Step&) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
     Tally& tally = tallies[static_cast<std::size_t>(
-        bucket_of(read_typed_date(scanned.file().date), program.today))];
+        bucket_of(read_typed_date(scanned.text(date_place)), program.today))];
     ++tally.files;
     tally.open += figures.open;
   });

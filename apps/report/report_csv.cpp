@@ -13,7 +13,10 @@ namespace {
 constexpr std::string_view row_end = "\r\n";
 
 bool needs_quotes(std::string_view text) {
-  return text.find_first_of(",\"\r\n") != std::string_view::npos;
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -54,7 +57,12 @@ void append_file_fields(std::string& out, int number, const BillingFile& file) {
 void append_text_field(std::string& out, std::string_view cp437_text) {
   const std::size_t start = out.size();
   for (char c : without_trailing_blanks(cp437_text)) {
-    out += cp437_utf8(static_cast<unsigned char>(c));
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      out += c;  // printable ASCII is itself in UTF-8
+    } else {
+      out += cp437_utf8(code);
+    }
   }
   const std::string_view field = std::string_view(out).substr(start);
   if (!needs_quotes(field)) return;
@@ -69,12 +77,15 @@ void append_text_field(std::string& out, std::string_view cp437_text) {
 
 int append_billing_file_rows(std::string& out, int number, const BillingFile& file,
                              const FileFigures& figures) {
+  // The file's own fields once, then again at the start of each of its rows.
+  std::string file_fields;
+  append_file_fields(file_fields, number, file);
   int rows = 0;
   for (int k = 1; k <= payment_line_count; ++k) {
     const PaymentLine& line = file.line(k);
     if (!holds_anything(line)) continue;
-    append_file_fields(out, number, file);
-    out += std::to_string(k);
+    out += file_fields;
+    out += static_cast<char>('0' + k);
     out += ',';
     append_text_field(out, line.date);
     out += ',';
@@ -91,7 +102,7 @@ int append_billing_file_rows(std::string& out, int number, const BillingFile& fi
     ++rows;
   }
   if (rows > 0) return rows;
-  append_file_fields(out, number, file);
+  out += file_fields;
   out += ",,,,,,";
   append_amount(out, file.total_charges);
   out += row_end;

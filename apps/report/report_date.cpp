@@ -1,6 +1,5 @@
 #include "report/report_date.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace claimpad::report {
@@ -92,15 +91,34 @@ int age_in_days(const CalendarDate& date, const CalendarDate& today) {
   return age > 0 ? age : 0;
 }
 
+namespace {
+
+// The digits of a number below 10^width, with leading zeros.
+void append_digits(std::string& text, int value, int width) {
+  int power = 1;
+  for (int i = 1; i < width; ++i) power *= 10;
+  for (; power > 0; power /= 10) text += static_cast<char>('0' + value / power % 10);
+}
+
+}  // namespace
+
 std::string iso_text(const CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  std::string text;
+  append_digits(text, date.year, 4);
+  text += '-';
+  append_digits(text, date.month, 2);
+  text += '-';
+  append_digits(text, date.day, 2);
   return text;
 }
 
 std::string us_text(const CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
+  std::string text;
+  append_digits(text, date.month, 2);
+  text += '/';
+  append_digits(text, date.day, 2);
+  text += '/';
+  append_digits(text, date.year, 4);
   return text;
 }
 

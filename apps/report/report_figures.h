@@ -38,7 +38,8 @@ Standing standing_of(const FileFigures& figures);
 bool holds_anything(const PaymentLine& line);
 
 // A billing file met on a pass. Its amounts are always decoded; its texts
-// only when a screen first asks for them.
+// only when a screen first asks for all of them, so a screen that shows one
+// or two of them copies nothing.
 class ScannedFile {
  public:
   ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures)
@@ -46,7 +47,12 @@ class ScannedFile {
 
   int number() const { return record_.number; }
   const FileFigures& figures() const { return figures_; }
+  // One text as stored (place_of in store/store_reader.h), decoding nothing.
+  std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
+  // The whole billing file, texts decoded.
   const BillingFile& file() const;
+  // The billing file with its amounts only (its texts are of another file).
+  const BillingFile& file_amounts() const { return file_; }
 
  private:
   const StoredRecord& record_;

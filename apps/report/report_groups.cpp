@@ -82,15 +82,10 @@ class GroupTable {
   std::vector<std::uint32_t> slots_;  // index + 1 into groups_, 0 for a free slot
 };
 
-using NameOf = const std::string& (*)(const BillingFile&);
-
-const std::string& provider_of(const BillingFile& file) { return file.provider; }
-const std::string& patient_of(const BillingFile& file) { return file.patient; }
-
-std::vector<Group> collect(Program& program, NameOf name_of) {
+std::vector<Group> collect(Program& program, const FieldPlace& name_place) {
   GroupTable table;
-  scan_store(program, [&table, name_of](const ScannedFile& scanned) {
-    const std::string& name = name_of(scanned.file());
+  scan_store(program, [&table, &name_place](const ScannedFile& scanned) {
+    const std::string_view name = scanned.text(name_place);
     Group& group = table.find_or_add(name_key(name), shown_name(name));
     const FileFigures& figures = scanned.figures();
     ++group.files;
@@ -129,8 +124,8 @@ void show_group(Program& program, int row, const Group& group) {
 }
 
 Step show_groups(Program& program, std::string_view title, std::string_view column_name,
-                 NameOf name_of) {
-  const std::vector<Group> groups = collect(program, name_of);
+                 const FieldPlace& name_place) {
+  const std::vector<Group> groups = collect(program, name_place);
   const int rows = static_cast<int>(groups.size());
   Paging paging{0, page_size};
   while (true) {
@@ -150,11 +145,11 @@ Step show_groups(Program& program, std::string_view title, std::string_view colu
 }  // namespace
 
 Step show_by_provider(Program& program, const Step&) {
-  return show_groups(program, "BY PROVIDER", "PROVIDER", provider_of);
+  return show_groups(program, "BY PROVIDER", "PROVIDER", place_of(FieldKind::provider));
 }
 
 Step show_by_patient(Program& program, const Step&) {
-  return show_groups(program, "BY PATIENT", "PATIENT", patient_of);
+  return show_groups(program, "BY PATIENT", "PATIENT", place_of(FieldKind::patient));
 }
 
 }  // namespace claimpad::report

@@ -51,8 +51,12 @@ struct OpenItem {
   std::array<char, 20> provider;
 };
 
+constexpr FieldPlace date_place = place_of(FieldKind::date);
+constexpr FieldPlace patient_place = place_of(FieldKind::patient);
+constexpr FieldPlace provider_place = place_of(FieldKind::provider);
+
 template <std::size_t N>
-void keep_text(std::array<char, N>& kept, const std::string& text) {
+void keep_text(std::array<char, N>& kept, std::string_view text) {
   kept.fill(' ');
   std::memcpy(kept.data(), text.data(), std::min(N, text.size()));
 }
@@ -67,13 +71,13 @@ std::vector<OpenItem> collect(Program& program) {
   scan_store(program, [&items](const ScannedFile& scanned) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
-    const BillingFile& file = scanned.file();
-    const std::optional<CalendarDate> date = read_typed_date(file.date);
+    const std::string_view typed_date = scanned.text(date_place);
+    const std::optional<CalendarDate> date = read_typed_date(typed_date);
     OpenItem item{scanned.number(), date ? day_number(*date) : no_day, figures.charges,
                   figures.paid(), figures.open, {}, {}, {}};
-    keep_text(item.date, file.date);
-    keep_text(item.patient, file.patient);
-    keep_text(item.provider, file.provider);
+    keep_text(item.date, typed_date);
+    keep_text(item.patient, scanned.text(patient_place));
+    keep_text(item.provider, scanned.text(provider_place));
     items.push_back(item);
   });
   return items;

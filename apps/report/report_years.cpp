@@ -3,6 +3,7 @@
 // lines whose date is no date. For tax time: what was paid out of pocket
 // each year. Lines that paid nothing are left out.
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@ constexpr int insurance_column = 12, amount_width = 22;
 constexpr int own_column = 34;
 constexpr int total_column = 56;
 
+constexpr std::array<FieldPlace, payment_line_count> line_date_places = [] {
+  std::array<FieldPlace, payment_line_count> places{};
+  for (int k = 1; k <= payment_line_count; ++k) {
+    places[static_cast<std::size_t>(k - 1)] = place_of(FieldKind::line_date, k);
+  }
+  return places;
+}();
+
 struct YearRow {
   std::optional<int> year;  // nothing for the lines with no date
   Cents insurance = 0;
@@ -33,10 +42,12 @@ std::vector<YearRow> collect(Program& program) {
   std::map<int, YearRow, std::greater<int>> years;
   YearRow no_date;
   scan_store(program, [&](const ScannedFile& scanned) {
-    const BillingFile& file = scanned.file();
-    for (const PaymentLine& line : file.payment_lines) {
+    const BillingFile& file = scanned.file_amounts();
+    for (int k = 1; k <= payment_line_count; ++k) {
+      const PaymentLine& line = file.line(k);
       if (line.insurance_payment == 0 && line.own_payment == 0) continue;
-      const std::optional<CalendarDate> date = read_typed_date(line.date);
+      const std::optional<CalendarDate> date =
+          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]));
       YearRow& row = date ? years[date->year] : no_date;
       if (date) row.year = date->year;
       row.insurance += whole_cents(line.insurance_payment);

@@ -1,10 +1,6 @@
 #include "core/cents.h"
 
-#include <cmath>
-
 namespace claimpad {
-
-Cents whole_cents(double held) { return static_cast<Cents>(std::llround(held * 100)); }
 
 std::string cents_text(Cents cents, bool thousands_commas) {
   // Unsigned, so that the most negative value has a magnitude too.

@@ -15,7 +15,11 @@ using Cents = std::int64_t;
 
 // The whole cents of an amount held at a cent (as round_to_cent gives it),
 // for amounts below 10^13 in size, far beyond the range every amount keeps.
-Cents whole_cents(double held);
+// Inline: a report takes the cents of every amount of a store.
+inline Cents whole_cents(double held) {
+  const double scaled = held * 100;
+  return static_cast<Cents>(scaled + (scaled < 0 ? -0.5 : 0.5));
+}
 
 // Two decimals and a leading minus when negative: "-1,234.50" with
 // thousands commas (as the screens show sums), "-1234.50" without (as an

@@ -1,6 +1,7 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/amount.h"
@@ -13,39 +14,69 @@ namespace claimpad {
 
 namespace {
 
-// Calls `visit(field, bytes)` for every record field of the record, in part
-// order, with the field's bytes.
-template <typename Visit>
-void for_each_stored_field(const StoredRecord& record, Visit visit) {
+struct PlacedField {
+  FieldPlace place;
+  FieldKind kind;
+  int line;
+};
+
+// The places of the nineteen amounts, and of the twenty-three texts, in
+// part order.
+template <bool amounts>
+constexpr auto places() {
+  constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (const PartFile& part : part_files) {
+      for (std::size_t i = 0; i < part.field_count; ++i) n += is_amount(part.fields[i].kind) == amounts;
+    }
+    return n;
+  }();
+  std::array<PlacedField, count> found{};
+  std::size_t n = 0;
   for (std::size_t p = 0; p < part_files.size(); ++p) {
-    const PartFile& part = part_files[p];
     std::size_t offset = 0;
-    for (std::size_t i = 0; i < part.field_count; ++i) {
-      const RecordField& field = part.fields[i];
+    for (std::size_t i = 0; i < part_files[p].field_count; ++i) {
+      const RecordField& field = part_files[p].fields[i];
       const auto width = static_cast<std::size_t>(width_of(field.kind));
-      visit(field, record.parts[p].substr(offset, width));
+      if (is_amount(field.kind) == amounts) found[n++] = {{p, offset, width}, field.kind, field.line};
       offset += width;
     }
   }
+  return found;
+}
+constexpr auto amount_places = places<true>();
+constexpr auto text_places = places<false>();
+static_assert(amount_places.size() + text_places.size() == total_field_count());
+
+// The stored double; on a little-endian machine its bytes are the double
+// itself, and a pass over a full store decodes over six hundred thousand.
+double stored_double(std::string_view bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+  } else {
+    return decode_double(bytes);
+  }
 }
 
-std::string& text_of(BillingFile& file, const RecordField& field) {
-  switch (field.kind) {
+std::string& text_of(BillingFile& file, FieldKind kind, int line) {
+  switch (kind) {
     case FieldKind::date: return file.date;
     case FieldKind::patient: return file.patient;
     case FieldKind::reason: return file.reason;
     case FieldKind::provider: return file.provider;
     case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(field.line).date;
-    default: return file.line(field.line).check_number;
+    case FieldKind::line_date: return file.line(line).date;
+    default: return file.line(line).check_number;
   }
 }
 
-double& amount_of(BillingFile& file, const RecordField& field) {
-  switch (field.kind) {
+double& amount_of(BillingFile& file, FieldKind kind, int line) {
+  switch (kind) {
     case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
-    default: return file.line(field.line).own_payment;
+    case FieldKind::line_insurance: return file.line(line).insurance_payment;
+    default: return file.line(line).own_payment;
   }
 }
 
@@ -114,32 +145,30 @@ void StoreReader::fail(int number, ErrorSite site, const std::string& path) cons
 }
 
 bool stored_texts_are_blank(const StoredRecord& record) {
-  bool blank = true;
-  for_each_stored_field(record, [&blank](const RecordField& field, std::string_view bytes) {
-    if (!blank || is_amount(field.kind)) return;
-    blank = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; });
-  });
-  return blank;
+  for (const PlacedField& text : text_places) {
+    for (char c : stored_field(record, text.place)) {
+      if (c != ' ' && c != '\0') return false;
+    }
+  }
+  return true;
 }
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
-  bool whole = true;
-  for_each_stored_field(record, [&](const RecordField& field, std::string_view bytes) {
-    if (!whole || !is_amount(field.kind)) return;
-    const double stored = decode_double(bytes);
-    if (!fits_single(stored)) {
-      whole = false;
-      return;
-    }
-    amount_of(file, field) = loaded_amount(stored);
-  });
-  return whole;
+  for (const PlacedField& amount : amount_places) {
+    const double stored = stored_double(stored_field(record, amount.place));
+    // What a load holds (loaded_amount), with the damage it would end the
+    // program on told instead.
+    if (!fits_single(stored)) return false;
+    amount_of(file, amount.kind, amount.line) = round_to_cent(stored);
+  }
+  return true;
 }
 
 void decode_stored_texts(const StoredRecord& record, BillingFile& file) {
-  for_each_stored_field(record, [&file](const RecordField& field, std::string_view bytes) {
-    if (!is_amount(field.kind)) text_of(file, field).assign(bytes.data(), bytes.size());
-  });
+  for (const PlacedField& text : text_places) {
+    const std::string_view bytes = stored_field(record, text.place);
+    text_of(file, text.kind, text.line).assign(bytes.data(), bytes.size());
+  }
 }
 
 }  // namespace claimpad

@@ -75,6 +75,32 @@ class StoreReader {
   int count_ = 0;
 };
 
+// Where a field lies in a stored record: its part (0-5), offset and width.
+struct FieldPlace {
+  std::size_t part = 0;
+  std::size_t offset = 0;
+  std::size_t width = 0;
+};
+
+// The place of a field (`line` 1-9 for the line fields, 0 for the others).
+constexpr FieldPlace place_of(FieldKind kind, int line = 0) {
+  for (std::size_t p = 0; p < part_files.size(); ++p) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < part_files[p].field_count; ++i) {
+      const RecordField& field = part_files[p].fields[i];
+      const auto width = static_cast<std::size_t>(width_of(field.kind));
+      if (field.kind == kind && field.line == line) return {p, offset, width};
+      offset += width;
+    }
+  }
+  return {};
+}
+
+// The bytes of one field as stored, without decoding anything else.
+inline std::string_view stored_field(const StoredRecord& record, const FieldPlace& place) {
+  return record.parts[place.part].substr(place.offset, place.width);
+}
+
 // Whether every text field of the record holds only blanks or NULs.
 bool stored_texts_are_blank(const StoredRecord& record);
 
