@@ -65,29 +65,38 @@ void show_row(Program& program, int row, std::string_view label, const std::stri
   print_at(program, row, figure_column, right_aligned(figure, figure_width));
 }
 
-// "NUMBERS: 4, 17, 230" over the rows it may use, then "AND 12 MORE" when
-// not all of them fit.
+// "NUMBERS: 4, 17, 230" over the rows it may use, or as many as fit there
+// followed by "AND 12 MORE".
 void show_damaged_numbers(Program& program, const Summary& summary) {
   if (summary.damaged == 0) return;
   constexpr std::size_t width = screen_columns - label_column;
-  std::vector<std::string> rows(1, "NUMBERS:");
-  std::size_t shown = 0;
-  const int row_count = last_number_row - first_number_row + 1;
-  for (int number : summary.damaged_numbers) {
-    const std::string item = " " + std::to_string(number) + (shown + 1 < summary.damaged_numbers.size() ? "," : "");
-    if (rows.back().size() + item.size() > width) {
-      if (static_cast<int>(rows.size()) == row_count) break;
-      rows.emplace_back();
+  constexpr std::size_t row_count = last_number_row - first_number_row + 1;
+  const std::vector<int>& numbers = summary.damaged_numbers;
+  // The rows for the first `shown` numbers, and whether the note of the
+  // others fits after them.
+  const auto lay_out = [&](std::size_t shown, std::vector<std::string>& rows) {
+    rows.assign(1, "NUMBERS:");
+    const auto others = static_cast<std::size_t>(summary.damaged) - shown;
+    for (std::size_t i = 0; i < shown; ++i) {
+      const std::string item =
+          std::to_string(numbers[i]) + (i + 1 < shown || others > 0 ? "," : "");
+      if (rows.back().size() + 1 + item.size() > width) {
+        if (rows.size() == row_count) return false;
+        rows.emplace_back();
+      } else {
+        rows.back() += ' ';
+      }
+      rows.back() += item;
     }
-    rows.back() += item;
-    ++shown;
-  }
-  const auto left = static_cast<std::size_t>(summary.damaged) - shown;
-  if (left > 0) {
-    const std::string more = " AND " + std::to_string(left) + " MORE";
-    if (rows.back().size() + more.size() > width) rows.back().resize(width - more.size());
-    rows.back() += more;
-  }
+    if (others == 0) return true;
+    const std::string more = "AND " + std::to_string(others) + " MORE";
+    if (rows.back().size() + 1 + more.size() > width) return false;
+    rows.back() += " " + more;
+    return true;
+  };
+  std::vector<std::string> rows;
+  std::size_t shown = numbers.size();
+  while (!lay_out(shown, rows)) --shown;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     print_at(program, first_number_row + static_cast<int>(i), label_column, rows[i]);
   }
