@@ -1,7 +1,9 @@
 // What the report program costs on a full store of 32767 billing files,
 // measured side by side in one run:
 //   - each screen, drawn from a fresh read of the store, beside the time it
-//     takes only to read the six part files (goal: within 3x, under 100 ms);
+//     takes only to read the six part files (goal: within 3x, under 100 ms),
+//     both with the part files in the page cache (warm) and with them
+//     dropped from it first (cold, as at the first report after a start);
 //   - the export beside writing its own bytes to a file in one go and
 //     syncing it (goal: within 3x, under 2 s);
 //   - the peak memory (RSS) of a process that draws every screen and
@@ -113,9 +115,22 @@ void make_store(const std::filesystem::path& drive) {
   }
 }
 
-double median_ms(int runs, const std::function<void()>& action) {
+// Drops the part files from the page cache (they are synced first, so
+// their pages are clean and can go).
+void drop_from_cache(const std::filesystem::path& drive) {
+  for (const PartFile& part : part_files) {
+    const int fd = ::open((drive / part.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+double median_ms(int runs, const std::function<void()>& action,
+                 const std::function<void()>& before = [] {}) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
+    before();
     const auto start = Clock::now();
     action();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -215,14 +230,20 @@ int main(int argc, char** argv) {
     const long peak_kb = report_peak_rss_kb(drive);
 
     ReportRun report(drive);
-    const double read_only = median_ms(21, [&] { read_parts_only(drive); });
-    std::printf("store of %d billing files; reading only the six part files: %.2f ms\n\n",
-                max_billing_files, read_only);
-    std::printf("%-14s %10s %8s  %s\n", "screen", "ms", "x read", "goal: 3x and 100 ms");
+    const auto cold = [&] { drop_from_cache(drive); };
+    const double read_warm = median_ms(21, [&] { read_parts_only(drive); });
+    const double read_cold = median_ms(7, [&] { read_parts_only(drive); }, cold);
+    std::printf("store of %d billing files; reading only the six part files: %.2f ms warm, "
+                "%.2f ms cold\n\n",
+                max_billing_files, read_warm, read_cold);
+    std::printf("%-12s %9s %7s %-5s %9s %7s %-5s  goal: 3x and 100 ms\n", "screen", "warm ms",
+                "x read", "", "cold ms", "x read", "");
     for (const Screen& screen : screens) {
-      const double drawn = median_ms(21, [&] { report.run(screen.kind); });
-      std::printf("%-14s %10.2f %7.2fx  %s\n", screen.name, drawn, drawn / read_only,
-                  verdict(drawn, read_only, 3, 100));
+      const double warm = median_ms(21, [&] { report.run(screen.kind); });
+      const double cold_ms = median_ms(7, [&] { report.run(screen.kind); }, cold);
+      std::printf("%-12s %9.2f %6.2fx %-5s %9.2f %6.2fx %-5s\n", screen.name, warm,
+                  warm / read_warm, verdict(warm, read_warm, 3, 100), cold_ms, cold_ms / read_cold,
+                  verdict(cold_ms, read_cold, 3, 100));
     }
 
     const double exported = median_ms(5, [&] { report.run(StepKind::run_export); });

@@ -1,8 +1,8 @@
 #include "report/report_figures.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "core/amount.h"
 
 namespace claimpad::report {
 
@@ -12,35 +12,40 @@ bool blank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-// Beyond the range every amount keeps, an amount cannot have been typed or
-// kept by the main program: only damage puts one there.
-bool amounts_in_range(const BillingFile& file) {
-  if (!amount_in_range(file.total_charges)) return false;
-  return std::all_of(file.payment_lines.begin(), file.payment_lines.end(),
-                     [](const PaymentLine& line) {
-                       return amount_in_range(line.insurance_payment) &&
-                              amount_in_range(line.own_payment);
-                     });
-}
+// The range every amount keeps (core/amount.h), in whole cents: for an
+// amount held at a cent the two say the same.
+constexpr Cents largest_cents = 99999999;
 
-bool amounts_all_zero(const BillingFile& file) {
-  if (file.total_charges != 0) return false;
-  return std::all_of(file.payment_lines.begin(), file.payment_lines.end(),
-                     [](const PaymentLine& line) {
-                       return line.insurance_payment == 0 && line.own_payment == 0;
-                     });
-}
+bool in_range(Cents cents) { return cents <= largest_cents && cents >= -largest_cents; }
 
-FileFigures figures_of(const BillingFile& file) {
+// The figures of a billing file whose amounts were decoded, or nothing when
+// one of them lies outside the range every amount keeps: the main program
+// never types or keeps one, so only damage puts it there.
+std::optional<FileFigures> figures_of(const BillingFile& file) {
   FileFigures figures;
   figures.charges = whole_cents(file.total_charges);
+  bool whole = in_range(figures.charges);
   for (const PaymentLine& line : file.payment_lines) {
-    figures.insurance += whole_cents(line.insurance_payment);
-    figures.own += whole_cents(line.own_payment);
+    const Cents insurance = whole_cents(line.insurance_payment);
+    const Cents own = whole_cents(line.own_payment);
+    whole = whole && in_range(insurance) && in_range(own);
+    figures.insurance += insurance;
+    figures.own += own;
   }
+  if (!whole) return std::nullopt;
   figures.balances = running_balances(file);
   figures.open = whole_cents(figures.balances[payment_line_count]);
   return figures;
+}
+
+// A deleted billing file: every amount 0 and every text blank.
+bool deleted(const BillingFile& file, const FileFigures& figures, const StoredRecord& record) {
+  if (figures.charges != 0 || figures.insurance != 0 || figures.own != 0) return false;
+  const bool amounts_zero =
+      std::all_of(file.payment_lines.begin(), file.payment_lines.end(), [](const PaymentLine& line) {
+        return line.insurance_payment == 0 && line.own_payment == 0;
+      });
+  return amounts_zero && stored_texts_are_blank(record);
 }
 
 }  // namespace
@@ -70,13 +75,14 @@ void scan_store(Program& program, const std::function<void(const ScannedFile&)>&
   reader.open(program.drive_prefix);
   BillingFile& file = program.working;
   reader.read_all([&](const StoredRecord& record) {
-    if (!decode_stored_amounts(record, file) || !amounts_in_range(file)) {
+    std::optional<FileFigures> figures;
+    if (decode_stored_amounts(record, file)) figures = figures_of(file);
+    if (!figures) {
       if (damaged) damaged(record.number);
       return;
     }
-    if (amounts_all_zero(file) && stored_texts_are_blank(record)) return;
-    const FileFigures figures = figures_of(file);
-    counted(ScannedFile(record, file, figures));
+    if (deleted(file, *figures, record)) return;
+    counted(ScannedFile(record, file, *figures));
   });
 }
 

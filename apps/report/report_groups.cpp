@@ -46,43 +46,63 @@ class GroupTable {
  public:
   Group& find_or_add(const NameKey& key, std::string_view shown) {
     if ((groups_.size() + 1) * 2 > slots_.size()) grow();
-    std::size_t slot = hash(key) & (slots_.size() - 1);
-    while (slots_[slot] != 0) {
-      Group& group = groups_[slots_[slot] - 1];
-      if (group.key == key) return group;
+    const std::uint32_t h = hash(key);
+    std::size_t slot = h & (slots_.size() - 1);
+    while (slots_[slot].index != 0) {
+      // The hash first: another name is told apart without reading its group.
+      if (slots_[slot].hash == h) {
+        Group& group = groups_[slots_[slot].index - 1];
+        if (group.key == key) return group;
+      }
       slot = (slot + 1) & (slots_.size() - 1);
     }
     Group& group = groups_.emplace_back();
     group.key = key;
     group.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), group.shown.size()));
     std::memcpy(group.shown.data(), shown.data(), group.shown_length);
-    slots_[slot] = static_cast<std::uint32_t>(groups_.size());
+    slots_[slot] = {h, static_cast<std::uint32_t>(groups_.size())};
     return group;
   }
 
   std::vector<Group> take() { return std::move(groups_); }
 
  private:
-  static std::size_t hash(const NameKey& key) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : key.text()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
+  // One slot of the table: the hash of a group's key and its index + 1
+  // into groups_ (0 for a free slot).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = 0;
+  };
+
+  static std::uint32_t hash(const NameKey& key) {
+    std::uint32_t h = 2166136261u;
+    for (char c : key.text()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
   }
 
   void grow() {
-    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
     for (std::size_t i = 0; i < groups_.size(); ++i) {
-      std::size_t slot = hash(groups_[i].key) & (slots_.size() - 1);
-      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+      const std::uint32_t h = hash(groups_[i].key);
+      std::size_t slot = h & (slots_.size() - 1);
+      while (slots_[slot].index != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = {h, static_cast<std::uint32_t>(i + 1)};
     }
   }
 
   std::vector<Group> groups_;
-  std::vector<std::uint32_t> slots_;  // index + 1 into groups_, 0 for a free slot
+  std::vector<Slot> slots_;
 };
 
-std::vector<Group> collect(Program& program, const FieldPlace& name_place) {
+// The groups in file order, and the order they are shown in as indices
+// into them (sorted as indices, so a sort moves four bytes, not a group).
+struct Groups {
+  std::vector<Group> groups;
+  std::vector<std::uint32_t> order;
+  const Group& shown(int row) const { return groups[order[static_cast<std::size_t>(row)]]; }
+};
+
+Groups collect(Program& program, const FieldPlace& name_place) {
   GroupTable table;
   scan_store(program, [&table, &name_place](const ScannedFile& scanned) {
     const std::string_view name = scanned.text(name_place);
@@ -93,12 +113,15 @@ std::vector<Group> collect(Program& program, const FieldPlace& name_place) {
     group.paid += figures.paid();
     if (standing_of(figures) == Standing::open) group.open += figures.open;
   });
-  std::vector<Group> groups = table.take();
-  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-    if (a.open != b.open) return a.open > b.open;
-    return a.key < b.key;
+  Groups result{table.take(), {}};
+  const std::vector<Group>& groups = result.groups;
+  result.order.resize(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) result.order[i] = static_cast<std::uint32_t>(i);
+  std::sort(result.order.begin(), result.order.end(), [&groups](std::uint32_t a, std::uint32_t b) {
+    if (groups[a].open != groups[b].open) return groups[a].open > groups[b].open;
+    return groups[a].key < groups[b].key;
   });
-  return groups;
+  return result;
 }
 
 std::string heading(std::string_view name) {
@@ -125,15 +148,15 @@ void show_group(Program& program, int row, const Group& group) {
 
 Step show_groups(Program& program, std::string_view title, std::string_view column_name,
                  const FieldPlace& name_place) {
-  const std::vector<Group> groups = collect(program, name_place);
-  const int rows = static_cast<int>(groups.size());
+  const Groups groups = collect(program, name_place);
+  const int rows = static_cast<int>(groups.groups.size());
   Paging paging{0, page_size};
   while (true) {
     draw_frame(program, title);
     print_at(program, 2, 1, heading(column_name));
     if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILES.");
     for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-      show_group(program, first_row + i - paging.first(rows), groups[static_cast<std::size_t>(i)]);
+      show_group(program, first_row + i - paging.first(rows), groups.shown(i));
     }
     show_note(program, page_note(paging, rows));
     const KeyPress key = program.screen.read_key();

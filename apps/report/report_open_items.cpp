@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ constexpr int age_column = 76, age_width = 5;
 static_assert(age_column + age_width - 1 == screen_columns);
 
 enum class Order { oldest, largest, number };
+
+// Room for the index of every billing file, and above it for a sort key:
+// an open balance of one file is below 2^40 cents (its nineteen amounts lie
+// within the range every amount keeps).
+constexpr int index_bits = 16;
+static_assert(max_billing_files < (1 << index_bits));
+constexpr Cents largest_open = Cents{1} << 40;
 
 // What one row shows, kept for the whole screen: fixed arrays, so a store
 // full of open files costs no allocation per row.
@@ -83,19 +91,30 @@ std::vector<OpenItem> collect(Program& program) {
   return items;
 }
 
-void sort_items(std::vector<OpenItem>& items, Order order) {
-  std::sort(items.begin(), items.end(), [order](const OpenItem& a, const OpenItem& b) {
+// The rows in the order asked for, as indices into the items (which are
+// in file order). Each index is sorted with its key packed above it, so
+// ties fall to the index, that is the number, and a sort moves eight bytes
+// instead of a whole row.
+std::vector<std::uint64_t> order_of(const std::vector<OpenItem>& items, Order order) {
+  std::vector<std::uint64_t> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::uint64_t key = 0;
     switch (order) {
-      case Order::oldest:
-        if (a.day != b.day) return a.day < b.day;
-        break;
-      case Order::largest:
-        if (a.open != b.open) return a.open > b.open;
-        break;
+      // A day, made non-negative; no_day is above every date.
+      case Order::oldest: key = static_cast<std::uint64_t>(static_cast<std::int64_t>(items[i].day) + INT_MAX); break;
+      // The largest first: what it lacks of the largest possible balance.
+      case Order::largest: key = static_cast<std::uint64_t>(largest_open - items[i].open); break;
       case Order::number: break;
     }
-    return a.number < b.number;
-  });
+    keys[i] = key << index_bits | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+const OpenItem& item_at(const std::vector<OpenItem>& items, const std::vector<std::uint64_t>& order,
+                        int row) {
+  return items[order[static_cast<std::size_t>(row)] & ((std::uint64_t{1} << index_bits) - 1)];
 }
 
 // The column names over the columns: texts from their left edge, numbers
@@ -145,14 +164,14 @@ std::string_view order_name(Order order) {
   return "";
 }
 
-void show_page(Program& program, const std::vector<OpenItem>& items, const Paging& paging,
-               Order order) {
+void show_page(Program& program, const std::vector<OpenItem>& items,
+               const std::vector<std::uint64_t>& sorted, const Paging& paging, Order order) {
   draw_frame(program, "OPEN ITEMS, " + std::string(order_name(order)));
   print_at(program, 2, 1, heading());
   const int rows = static_cast<int>(items.size());
   if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILE IS OPEN.");
   for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    show_item(program, first_row + i - paging.first(rows), items[static_cast<std::size_t>(i)]);
+    show_item(program, first_row + i - paging.first(rows), item_at(items, sorted, i));
   }
   show_note(program, page_note(paging, rows) + "   D/OLDEST L/LARGEST F/FILE #");
 }
@@ -160,13 +179,13 @@ void show_page(Program& program, const std::vector<OpenItem>& items, const Pagin
 }  // namespace
 
 Step show_open_items(Program& program, const Step&) {
-  std::vector<OpenItem> items = collect(program);
+  const std::vector<OpenItem> items = collect(program);
   Order order = Order::oldest;
-  sort_items(items, order);
+  std::vector<std::uint64_t> sorted = order_of(items, order);
   Paging paging{0, page_size};
   const int rows = static_cast<int>(items.size());
   while (true) {
-    show_page(program, items, paging, order);
+    show_page(program, items, sorted, paging, order);
     const KeyPress key = program.screen.read_key();
     if (turn_page(paging, rows, key)) continue;
     std::optional<Order> reorder;
@@ -175,7 +194,7 @@ Step show_open_items(Program& program, const Step&) {
     if (key == 'f' || key == 'F') reorder = Order::number;
     if (reorder) {
       order = *reorder;
-      sort_items(items, order);
+      sorted = order_of(items, order);
       paging.page = 0;
       continue;
     }
