@@ -41,7 +41,7 @@ const std::string mixed_store_csv =
 // or a read-only folder would; what was asked of it is logged.
 class FailingExportFiles final : public report::ExportFiles {
  public:
-  std::string failing;  // "create", "write", "sync", "close" or "rename"
+  std::string failing;  // "create", "write", "sync", "close", "rename" or "folder"
   std::vector<std::string> log;
 
   int create_temporary(const std::string& folder, const std::string& prefix,
@@ -69,7 +69,9 @@ class FailingExportFiles final : public report::ExportFiles {
     log.push_back("rename " + from + " " + to);
     return failing == "rename" ? refuse("rename", EROFS, false) : real_.rename(from, to);
   }
-  bool sync_folder(const std::string& folder) override { return real_.sync_folder(folder); }
+  bool sync_folder(const std::string& folder) override {
+    return failing == "folder" ? refuse("fsync", EIO, false) : real_.sync_folder(folder);
+  }
   void remove(const std::string& path) override {
     log.push_back("remove " + path);
     real_.remove(path);
@@ -160,6 +162,19 @@ TEST_F(ReportExportTest, AFailedExportIsShownAndKeepsTheOldFile) {
     EXPECT_EQ(trimmed_row(8), "    THE EXPORT FAILED:");
     EXPECT_EQ(text(10, 5, static_cast<int>(std::string(c.cause).size())), c.cause) << dump();
     EXPECT_EQ(trimmed_row(14), "    CLAIMS.CSV IS AS IT WAS.");
+  }
+  // A folder that cannot be synced after the rename: the new file stands,
+  // and the screen says it may not outlast a crash.
+  {
+    write_file_bytes(folder / "CLAIMS.CSV", "old export\r\n");
+    FailingExportFiles files;
+    files.failing = "folder";
+    use_export_files(files);
+    ASSERT_TRUE(waiting_in(run_keys("E"), StepKind::run_export)) << dump();
+    EXPECT_EQ(read_file_bytes(folder / "CLAIMS.CSV"), mixed_store_csv);
+    EXPECT_EQ(text(10, 5, 31), "fsync CLAIMS.CSV: Input/output ") << dump();
+    EXPECT_EQ(trimmed_row(14), "    CLAIMS.CSV IS WRITTEN, BUT MAY NOT OUTLAST A CRASH.");
+    program.reset();
   }
   // Once the fault is gone, the next export replaces the old file.
   FailingExportFiles working;

@@ -28,6 +28,7 @@ constexpr std::size_t flush_size = 64 * 1024;
 
 struct ExportResult {
   std::optional<SystemCause> failure;  // nothing: written
+  bool replaced = false;               // the new file stands, even after a failure
   long long rows = 0;
   int billing_files = 0;
 };
@@ -54,7 +55,7 @@ class TemporaryFile {
     bytes.clear();
     return written;
   }
-  // Synced, closed and renamed to its final name, then the folder synced.
+  // Synced, closed and renamed to its final name; true once it stands there.
   bool commit() {
     const bool synced = files_.sync(handle_);
     const int handle = handle_;
@@ -62,7 +63,7 @@ class TemporaryFile {
     if (!files_.close(handle) || !synced) return false;
     if (!files_.rename(path_, export_name)) return false;
     path_.clear();
-    return files_.sync_folder(".");
+    return true;
   }
   const std::string& path() const { return path_; }
 
@@ -95,6 +96,9 @@ ExportResult write_export(Program& program) {
       if (out.size() >= flush_size && !file.write(out)) throw WriteFailed{};
     });
     if (!file.write(out) || !file.commit()) throw WriteFailed{};
+    result.replaced = true;
+    // The new name in the folder must outlast a crash as the bytes do.
+    if (!program.export_files.sync_folder(".")) throw WriteFailed{};
   } catch (const WriteFailed&) {
     result.failure = cause_of(program.export_files, file.path());
   }
@@ -141,7 +145,9 @@ Step run_export(Program& program, const Step&) {
   if (result.failure) {
     print_at(program, 8, 5, "THE EXPORT FAILED:");
     print_wrapped(program, 10, describe_cause(*result.failure));
-    print_at(program, 14, 5, "CLAIMS.CSV IS AS IT WAS.");
+    print_at(program, 14, 5,
+             result.replaced ? "CLAIMS.CSV IS WRITTEN, BUT MAY NOT OUTLAST A CRASH."
+                             : "CLAIMS.CSV IS AS IT WAS.");
   } else {
     print_at(program, 8, 5,
              "WROTE " + std::to_string(result.rows) + " ROWS FOR " +

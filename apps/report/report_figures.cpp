@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-
 namespace claimpad::report {
 
 namespace {
