@@ -81,7 +81,7 @@ void scan_store(Program& program, const std::function<void(const ScannedFile&)>&
       return;
     }
     if (deleted(file, *figures, record)) return;
-    counted(ScannedFile(record, file, *figures));
+    counted(ScannedFile(record, file, *figures, reader.billing_file_count()));
   });
 }
 

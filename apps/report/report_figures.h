@@ -42,10 +42,15 @@ bool holds_anything(const PaymentLine& line);
 // or two of them copies nothing.
 class ScannedFile {
  public:
-  ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures)
-      : record_(record), file_(file), figures_(figures) {}
+  ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures,
+              int billing_file_count)
+      : record_(record), file_(file), figures_(figures), billing_file_count_(billing_file_count) {}
 
   int number() const { return record_.number; }
+  // How many billing files the pass reads in all (deleted and damaged ones
+  // too): what a screen that keeps one entry per file reserves at once, so
+  // its table is never copied to grow.
+  int billing_file_count() const { return billing_file_count_; }
   const FileFigures& figures() const { return figures_; }
   // One text as stored (place_of in store/store_reader.h), decoding nothing.
   std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
@@ -58,6 +63,7 @@ class ScannedFile {
   const StoredRecord& record_;
   BillingFile& file_;
   const FileFigures& figures_;
+  int billing_file_count_;
   mutable bool texts_decoded_ = false;
 };
 

@@ -44,6 +44,8 @@ struct Group {
 // store of 32767 different names stays small.
 class GroupTable {
  public:
+  void reserve(int groups) { groups_.reserve(static_cast<std::size_t>(groups)); }
+
   Group& find_or_add(const NameKey& key, std::string_view shown) {
     if ((groups_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint32_t h = hash(key);
@@ -65,6 +67,7 @@ class GroupTable {
   }
 
   std::vector<Group> take() { return std::move(groups_); }
+  bool empty() const { return groups_.empty(); }
 
  private:
   // One slot of the table: the hash of a group's key and its index + 1
@@ -105,6 +108,7 @@ struct Groups {
 Groups collect(Program& program, const FieldPlace& name_place) {
   GroupTable table;
   scan_store(program, [&table, &name_place](const ScannedFile& scanned) {
+    if (table.empty()) table.reserve(scanned.billing_file_count());
     const std::string_view name = scanned.text(name_place);
     Group& group = table.find_or_add(name_key(name), shown_name(name));
     const FileFigures& figures = scanned.figures();

@@ -79,6 +79,7 @@ std::vector<OpenItem> collect(Program& program) {
   scan_store(program, [&items](const ScannedFile& scanned) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
+    if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
     const std::string_view typed_date = scanned.text(date_place);
     const std::optional<CalendarDate> date = read_typed_date(typed_date);
     OpenItem item{scanned.number(), date ? day_number(*date) : no_day, figures.charges,
