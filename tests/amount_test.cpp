@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,49 @@ TEST(RoundToCent, RoundsTheFreeFormatDigitsAsTheMasksDo) {
   }
   EXPECT_FALSE(std::signbit(round_to_cent(-0.004))) << "a zero is never negative";
   EXPECT_FALSE(std::signbit(round_to_cent(-0.0)));
+}
+
+// The rounding by way of the value's text, which round_to_cent skips for a
+// value that already is on a cent: both must give the same double.
+double rounded_through_text(double value) {
+  const std::string text = rounded_decimal_text(value, 2);
+  double rounded = 0;
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
+  return rounded == 0 ? 0.0 : rounded;
+}
+
+// Cent values across the range and up to the shortcut's limit, the doubles
+// next to them (not on a cent), halves, and the limit itself.
+TEST(RoundToCent, TheShortcutForValuesOnACentAgreesWithTheTextRounding) {
+  int failures = 0;
+  const auto agree = [&failures](double value) {
+    const double quick = round_to_cent(value);
+    const double slow = rounded_through_text(value);
+    if (quick == slow && std::signbit(quick) == std::signbit(slow)) return;
+    if (++failures <= 5) {
+      ADD_FAILURE() << std::setprecision(17) << value << ": " << quick << " against " << slow;
+    }
+  };
+  for (std::int64_t cents = -99999999; cents <= 99999999; cents += 9973) {
+    const double held = nearest(cents);
+    agree(held);
+    agree(std::nextafter(held, 1e300));
+    agree(std::nextafter(held, -1e300));
+    agree(held + 0.005);
+  }
+  for (std::int64_t cents = 1; cents < 100000000000000000; cents = cents * 3 + 7) {
+    agree(static_cast<double>(cents) / 100);
+    agree(-static_cast<double>(cents) / 100);
+  }
+  for (double around : {1e9, 1e7, 131072.0, 0.01}) {
+    double value = around;
+    for (int step = 0; step < 200; ++step) value = std::nextafter(value, 0.0);
+    for (int step = 0; step < 400; ++step, value = std::nextafter(value, 1e300)) agree(value);
+  }
+  agree(-0.0);
+  agree(999999999.99);
+  agree(1234567.125);
+  EXPECT_EQ(failures, 0);
 }
 
 // What the mask shows of a value and of the value held for it agree: the

@@ -1,6 +1,10 @@
 // The program entry: the memory check, the terminal, the loop of screens, and
 // the one place where every end of the program is handled.
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +73,16 @@ int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
   return exit_failure;
 }
 
+// The report program comes back to this one by its path; without it, it
+// looks for "claimpad" on PATH.
+void pass_own_path() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = '\0';
+  ::setenv("CLAIMPAD_PROGRAM", path, 1);
+}
+
 int run(Program& program, Terminal& terminal) {
   const Outcome outcome = run_program(program);
   switch (outcome.kind) {
@@ -87,6 +101,7 @@ int run(Program& program, Terminal& terminal) {
   }
   program.screen.present();
   terminal.release_for_hand_off();
+  pass_own_path();
   start_handed_off_program(outcome.hand_off, program.screen);
   // Only a failed start comes back here.
   const int error = errno;

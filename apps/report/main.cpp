@@ -1,0 +1,93 @@
+// The report program's entry: today, the terminal, the loop of screens, and
+// the one place where every end is handled: an orderly end, a failure the
+// screens could not show, or the hand-back to the main program.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/error_report.h"
+#include "console/terminal.h"
+#include "console/text_screen.h"
+#include "core/failure.h"
+#include "report/report_date.h"
+#include "report/report_export_files.h"
+#include "report/report_flow.h"
+#include "report/report_hand_back.h"
+#include "report/report_program.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+
+namespace {
+
+using namespace claimpad;
+using namespace claimpad::report;
+
+// Today from CLAIMPAD_TODAY (YYYY-MM-DD) when it is set, else the local date.
+std::optional<CalendarDate> today_from_environment() {
+  const char* named = std::getenv("CLAIMPAD_TODAY");
+  if (named == nullptr) return local_today();
+  return read_iso_date(named);
+}
+
+// Shows the cursor, brings the terminal up to date and gives it back; the
+// screen stays as it is.
+void finish(TextScreen& screen, Terminal& terminal) {
+  screen.show_cursor(1);
+  try {
+    screen.present();
+  } catch (...) {
+    // The terminal is gone; there is nothing left to show.
+  }
+  terminal.restore();
+}
+
+int run(Program& program, Terminal& terminal) {
+  const Outcome outcome = run_program(program);
+  switch (outcome.kind) {
+    case Outcome::Kind::end:
+      finish(program.screen, terminal);
+      return outcome.exit_code;
+    case Outcome::Kind::failure:
+      try {
+        print_error_report(program.screen, outcome.failure);
+      } catch (...) {
+        // A failure while reporting one: the terminal is still given back.
+      }
+      finish(program.screen, terminal);
+      return exit_failure;
+    case Outcome::Kind::hand_back:
+      break;
+  }
+  finish(program.screen, terminal);
+  const std::string main = main_program();
+  start_main_program(main);
+  // Only a failed start comes back here.
+  std::fprintf(stderr, "tallyrun: cannot go back to the main program %s: %s\n", main.c_str(),
+               std::strerror(errno));
+  return exit_failure;
+}
+
+}  // namespace
+
+int main() {
+  const std::optional<CalendarDate> today = today_from_environment();
+  if (!today) {
+    std::fprintf(stderr, "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"%s\"\n",
+                 std::getenv("CLAIMPAD_TODAY"));
+    return exit_failure;
+  }
+  if (!Terminal::standard_streams_are_terminals()) {
+    std::fputs("tallyrun: standard input and output must be a terminal\n", stderr);
+    return exit_failure;
+  }
+  Terminal terminal;
+  TextScreen screen(terminal);
+  const DataDrives drives = DataDrives::from_environment();
+  Program program(screen, posix_file_system(), drives, posix_export_files(), *today);
+  return run(program, terminal);
+}

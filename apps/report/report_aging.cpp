@@ -1,0 +1,104 @@
+// Aging of the open files: how many and how much has been open for 0-30,
+// 31-60, 61-90, 91-180 and over 180 days, and how much has no date, each
+// with a bar of full blocks scaled to the largest balance.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report/report_date.h"
+#include "report/report_figures.h"
+#include "report/report_steps.h"
+
+namespace claimpad::report {
+
+namespace {
+
+constexpr unsigned char full_block = 219;
+constexpr int label_column = 3;
+constexpr int files_column = 17, files_width = 6;
+constexpr int balance_column = 23, balance_width = 19;
+constexpr int bar_column = 44;
+constexpr int longest_bar = screen_columns - bar_column;  // the last column stays free
+
+struct Bucket {
+  std::string_view label;
+  int most_days;  // the oldest age that still belongs here
+};
+
+constexpr int no_date_bucket = 5;
+constexpr std::array<Bucket, 6> buckets = {{
+    {"0-30 DAYS", 30},
+    {"31-60 DAYS", 60},
+    {"61-90 DAYS", 90},
+    {"91-180 DAYS", 180},
+    {"OVER 180 DAYS", 0x7FFFFFFF},
+    {"NO DATE", 0},
+}};
+
+constexpr FieldPlace date_place = place_of(FieldKind::date);
+
+struct Tally {
+  int files = 0;
+  Cents open = 0;
+};
+
+int bucket_of(const std::optional<CalendarDate>& date, const CalendarDate& today) {
+  if (!date) return no_date_bucket;
+  const int age = age_in_days(*date, today);
+  int bucket = 0;
+  while (age > buckets[static_cast<std::size_t>(bucket)].most_days) ++bucket;
+  return bucket;
+}
+
+// Blocks in proportion to the largest balance, rounded; any balance at all
+// gets one, so no open money is left without a bar.
+int bar_length(Cents open, Cents largest) {
+  if (open <= 0 || largest <= 0) return 0;
+  const Cents blocks = (open * longest_bar + largest / 2) / largest;
+  return blocks < 1 ? 1 : static_cast<int>(blocks);
+}
+
+}  // namespace
+
+Step show_aging(Program& program, const Step&) {
+  std::array<Tally, buckets.size()> tallies{};
+  scan_store(program, [&](const ScannedFile& scanned) {
+    const FileFigures& figures = scanned.figures();
+    if (standing_of(figures) != Standing::open) return;
+    Tally& tally = tallies[static_cast<std::size_t>(
+        bucket_of(read_typed_date(scanned.text(date_place)), program.today))];
+    ++tally.files;
+    tally.open += figures.open;
+  });
+
+  draw_frame(program, "AGING OF THE OPEN FILES");
+  print_at(program, 3, files_column, right_aligned("FILES", files_width));
+  print_at(program, 3, balance_column, right_aligned("OPEN BALANCE", balance_width));
+  Cents largest = 0;
+  Tally total;
+  for (const Tally& tally : tallies) {
+    largest = std::max(largest, tally.open);
+    total.files += tally.files;
+    total.open += tally.open;
+  }
+  TextScreen& screen = program.screen;
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const int row = 5 + 2 * static_cast<int>(i);
+    print_at(program, row, label_column, buckets[i].label);
+    print_at(program, row, files_column, count_cell(tallies[i].files, files_width));
+    print_at(program, row, balance_column, amount_cell(tallies[i].open, balance_width));
+    screen.move_cursor(row, bar_column);
+    for (int block = bar_length(tallies[i].open, largest); block > 0; --block) {
+      screen.put_char(full_block);
+    }
+  }
+  print_at(program, 18, label_column, "TOTAL");
+  print_at(program, 18, files_column, count_cell(total.files, files_width));
+  print_at(program, 18, balance_column, amount_cell(total.open, balance_width));
+  return wait_for_report_key(program);
+}
+
+}  // namespace claimpad::report

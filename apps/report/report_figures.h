@@ -1,0 +1,79 @@
+// The figures of one billing file that every report adds up, and the one
+// pass over the store that gives them.
+//
+// A pass reads the whole store once (store/store_reader.h). A deleted
+// billing file (every text blank, every amount 0) is left out. A damaged one
+// (an amount that is not a number, lies beyond single precision, or lies
+// outside the range every amount keeps) is only counted by its number. Every
+// other billing file is given to the screen with its figures: its amounts
+// and running balances exactly as the main program holds them (loaded
+// amounts rounded to the cent, running_balances), in whole cents.
+#pragma once
+
+#include <functional>
+
+#include "core/cents.h"
+#include "report/report_program.h"
+#include "store/billing_file.h"
+#include "store/store_reader.h"
+
+namespace claimpad::report {
+
+struct FileFigures {
+  Cents charges = 0;
+  Cents insurance = 0;  // of all nine lines
+  Cents own = 0;
+  Cents open = 0;       // the balance after line 9
+  RunningBalances balances{};
+
+  Cents paid() const { return insurance + own; }
+};
+
+// Open above 0, settled at 0, in credit below 0.
+enum class Standing { open, settled, in_credit };
+Standing standing_of(const FileFigures& figures);
+
+// Whether a payment line holds anything: a date, a check number or a
+// payment that is not 0.
+bool holds_anything(const PaymentLine& line);
+
+// A billing file met on a pass. Its amounts are always decoded; its texts
+// only when a screen first asks for all of them, so a screen that shows one
+// or two of them copies nothing.
+class ScannedFile {
+ public:
+  ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures,
+              int billing_file_count)
+      : record_(record), file_(file), figures_(figures), billing_file_count_(billing_file_count) {}
+
+  int number() const { return record_.number; }
+  // How many billing files the pass reads in all (deleted and damaged ones
+  // too): what a screen that keeps one entry per file reserves at once, so
+  // its table is never copied to grow.
+  int billing_file_count() const { return billing_file_count_; }
+  const FileFigures& figures() const { return figures_; }
+  // One text as stored (place_of in store/store_reader.h), decoding nothing.
+  std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
+  // The whole billing file, texts decoded.
+  const BillingFile& file() const;
+  // The billing file with its amounts only (its texts are of another file).
+  const BillingFile& file_amounts() const { return file_; }
+
+ private:
+  const StoredRecord& record_;
+  BillingFile& file_;
+  const FileFigures& figures_;
+  int billing_file_count_;
+  mutable bool texts_decoded_ = false;
+};
+
+// Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).
+struct NoDataDrive {};
+
+// One pass over the store of the chosen drive: `counted` gets every billing
+// file that is neither deleted nor damaged, `damaged` the number of every
+// damaged one, both in file order.
+void scan_store(Program& program, const std::function<void(const ScannedFile&)>& counted,
+                const std::function<void(int number)>& damaged = {});
+
+}  // namespace claimpad::report

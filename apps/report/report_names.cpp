@@ -1,0 +1,49 @@
+#include "report/report_names.h"
+
+namespace claimpad::report {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\0'; }
+
+// The upper case of a code page 437 letter; anything else stays.
+unsigned char upper_case(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x87: return 0x80;  // c cedilla
+    case 0x81: return 0x9A;  // u diaeresis
+    case 0x82: return 0x90;  // e acute
+    case 0x84: return 0x8E;  // a diaeresis
+    case 0x86: return 0x8F;  // a ring
+    case 0x91: return 0x92;  // ae
+    case 0x94: return 0x99;  // o diaeresis
+    case 0xA4: return 0xA5;  // n tilde
+    default: return c;
+  }
+}
+
+}  // namespace
+
+NameKey name_key(std::string_view name) {
+  name = shown_name(name.substr(0, longest_name));
+  NameKey key;
+  bool after_blank = false;
+  for (char c : name) {
+    if (is_blank(c)) {
+      after_blank = true;
+      continue;
+    }
+    if (after_blank) key.bytes[key.length++] = ' ';
+    after_blank = false;
+    key.bytes[key.length++] = static_cast<char>(upper_case(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+std::string_view shown_name(std::string_view name) {
+  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace claimpad::report

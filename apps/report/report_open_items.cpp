@@ -1,0 +1,206 @@
+// Open items: one row per open billing file, twenty a page, with its
+// number, date, patient, provider, charges, paid, open balance and age.
+// Oldest first (files with no date last), or largest open balance first, or
+// by number; ties go by number. The store is read once when the screen is
+// drawn; paging and ordering work on the rows kept from that pass.
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report_date.h"
+#include "report/report_figures.h"
+#include "report/report_steps.h"
+#include "store/billing_layout.h"
+
+namespace claimpad::report {
+
+namespace {
+
+constexpr int first_row = 3;
+constexpr int page_size = 20;
+constexpr int no_day = INT_MAX;  // sorts a file with no date after every date
+
+// Where each column stands and how wide it is.
+constexpr int number_column = 1, number_width = 5;
+constexpr int date_column = 7, date_width = 8;
+constexpr int patient_column = 16, patient_width = 10;
+constexpr int provider_column = 27, provider_width = 13;
+constexpr int charges_column = 40, amount_width = 12;
+constexpr int paid_column = 52;
+constexpr int open_column = 64;
+constexpr int age_column = 76, age_width = 5;
+static_assert(age_column + age_width - 1 == screen_columns);
+
+enum class Order { oldest, largest, number };
+
+// Room for the index of every billing file, and above it for a sort key:
+// an open balance of one file is below 2^40 cents (its nineteen amounts lie
+// within the range every amount keeps).
+constexpr int index_bits = 16;
+static_assert(max_billing_files < (1 << index_bits));
+constexpr Cents largest_open = Cents{1} << 40;
+
+// What one row shows, kept for the whole screen: fixed arrays, so a store
+// full of open files costs no allocation per row.
+struct OpenItem {
+  int number;
+  int day;  // day_number of the date, or no_day
+  Cents charges;
+  Cents paid;
+  Cents open;
+  std::array<char, 9> date;
+  std::array<char, 10> patient;
+  std::array<char, 20> provider;
+};
+
+constexpr FieldPlace date_place = place_of(FieldKind::date);
+constexpr FieldPlace patient_place = place_of(FieldKind::patient);
+constexpr FieldPlace provider_place = place_of(FieldKind::provider);
+
+template <std::size_t N>
+void keep_text(std::array<char, N>& kept, std::string_view text) {
+  kept.fill(' ');
+  std::memcpy(kept.data(), text.data(), std::min(N, text.size()));
+}
+
+template <std::size_t N>
+std::string_view text_of(const std::array<char, N>& kept, int width) {
+  return {kept.data(), std::min(N, static_cast<std::size_t>(width))};
+}
+
+std::vector<OpenItem> collect(Program& program) {
+  std::vector<OpenItem> items;
+  scan_store(program, [&items](const ScannedFile& scanned) {
+    const FileFigures& figures = scanned.figures();
+    if (standing_of(figures) != Standing::open) return;
+    if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
+    const std::string_view typed_date = scanned.text(date_place);
+    const std::optional<CalendarDate> date = read_typed_date(typed_date);
+    OpenItem item{scanned.number(), date ? day_number(*date) : no_day, figures.charges,
+                  figures.paid(), figures.open, {}, {}, {}};
+    keep_text(item.date, typed_date);
+    keep_text(item.patient, scanned.text(patient_place));
+    keep_text(item.provider, scanned.text(provider_place));
+    items.push_back(item);
+  });
+  return items;
+}
+
+// The rows in the order asked for, as indices into the items (which are
+// in file order). Each index is sorted with its key packed above it, so
+// ties fall to the index, that is the number, and a sort moves eight bytes
+// instead of a whole row.
+std::vector<std::uint64_t> order_of(const std::vector<OpenItem>& items, Order order) {
+  std::vector<std::uint64_t> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::uint64_t key = 0;
+    switch (order) {
+      // A day, made non-negative; no_day is above every date.
+      case Order::oldest: key = static_cast<std::uint64_t>(static_cast<std::int64_t>(items[i].day) + INT_MAX); break;
+      // The largest first: what it lacks of the largest possible balance.
+      case Order::largest: key = static_cast<std::uint64_t>(largest_open - items[i].open); break;
+      case Order::number: break;
+    }
+    keys[i] = key << index_bits | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+const OpenItem& item_at(const std::vector<OpenItem>& items, const std::vector<std::uint64_t>& order,
+                        int row) {
+  return items[order[static_cast<std::size_t>(row)] & ((std::uint64_t{1} << index_bits) - 1)];
+}
+
+// The column names over the columns: texts from their left edge, numbers
+// to their right edge.
+std::string heading() {
+  std::string row(screen_columns, ' ');
+  const auto left = [&row](int column, std::string_view name) {
+    row.replace(static_cast<std::size_t>(column - 1), name.size(), name);
+  };
+  const auto right = [&left](int column, int width, std::string_view name) {
+    left(column + width - static_cast<int>(name.size()), name);
+  };
+  right(number_column, number_width, "FILE");
+  left(date_column, "DATE");
+  left(patient_column, "PATIENT");
+  left(provider_column, "PROVIDER");
+  right(charges_column, amount_width, "CHARGES");
+  right(paid_column, amount_width, "PAID");
+  right(open_column, amount_width, "OPEN");
+  right(age_column, age_width, "AGE");
+  return row;
+}
+
+std::string age_text(const OpenItem& item, const CalendarDate& today) {
+  if (item.day == no_day) return "-";
+  const int age = day_number(today) - item.day;
+  return std::to_string(age > 0 ? age : 0);
+}
+
+void show_item(Program& program, int row, const OpenItem& item) {
+  print_at(program, row, number_column, count_cell(item.number, number_width));
+  print_at(program, row, date_column, text_of(item.date, date_width));
+  print_at(program, row, patient_column, text_of(item.patient, patient_width));
+  print_at(program, row, provider_column, text_of(item.provider, provider_width));
+  print_at(program, row, charges_column, amount_cell(item.charges, amount_width));
+  print_at(program, row, paid_column, amount_cell(item.paid, amount_width));
+  print_at(program, row, open_column, amount_cell(item.open, amount_width));
+  print_at(program, row, age_column, right_aligned(age_text(item, program.today), age_width));
+}
+
+std::string_view order_name(Order order) {
+  switch (order) {
+    case Order::oldest: return "OLDEST FIRST";
+    case Order::largest: return "LARGEST FIRST";
+    case Order::number: return "BY FILE #";
+  }
+  return "";
+}
+
+void show_page(Program& program, const std::vector<OpenItem>& items,
+               const std::vector<std::uint64_t>& sorted, const Paging& paging, Order order) {
+  draw_frame(program, "OPEN ITEMS, " + std::string(order_name(order)));
+  print_at(program, 2, 1, heading());
+  const int rows = static_cast<int>(items.size());
+  if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILE IS OPEN.");
+  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
+    show_item(program, first_row + i - paging.first(rows), item_at(items, sorted, i));
+  }
+  show_note(program, page_note(paging, rows) + "   D/OLDEST L/LARGEST F/FILE #");
+}
+
+}  // namespace
+
+Step show_open_items(Program& program, const Step&) {
+  const std::vector<OpenItem> items = collect(program);
+  Order order = Order::oldest;
+  std::vector<std::uint64_t> sorted = order_of(items, order);
+  Paging paging{0, page_size};
+  const int rows = static_cast<int>(items.size());
+  while (true) {
+    show_page(program, items, sorted, paging, order);
+    const KeyPress key = program.screen.read_key();
+    if (turn_page(paging, rows, key)) continue;
+    std::optional<Order> reorder;
+    if (key == 'd' || key == 'D') reorder = Order::oldest;
+    if (key == 'l' || key == 'L') reorder = Order::largest;
+    if (key == 'f' || key == 'F') reorder = Order::number;
+    if (reorder) {
+      order = *reorder;
+      sorted = order_of(items, order);
+      paging.page = 0;
+      continue;
+    }
+    if (const std::optional<Step> next = step_of_key(key)) return *next;
+  }
+}
+
+}  // namespace claimpad::report

@@ -1,0 +1,10 @@
+#include "report/report_program.h"
+
+namespace claimpad::report {
+
+Program::Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives,
+                 ExportFiles& export_files, CalendarDate today)
+    : screen(screen), file_system(file_system), drives(drives), export_files(export_files),
+      today(today) {}
+
+}  // namespace claimpad::report

@@ -1,0 +1,33 @@
+// The services that every screen of the report program shares. A screen's
+// own state (its page, its order) lives in its step routine, never here.
+#pragma once
+
+#include <string>
+
+#include "console/text_screen.h"
+#include "report/report_date.h"
+#include "report/report_export_files.h"
+#include "store/billing_file.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+
+namespace claimpad::report {
+
+struct Program {
+  Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives,
+          ExportFiles& export_files, CalendarDate today);
+
+  TextScreen& screen;
+  FileSystem& file_system;
+  const DataDrives& drives;
+  ExportFiles& export_files;
+  CalendarDate today;
+
+  // "A:", "B:" or "C:" once the start-up has read DRIVE.DAT; empty while
+  // no drive is chosen.
+  std::string drive_prefix;
+  // The one copy every pass over the store decodes its billing files into.
+  BillingFile working;
+};
+
+}  // namespace claimpad::report

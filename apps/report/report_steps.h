@@ -1,0 +1,80 @@
+// Every screen routine of the report program, one step of the loop in
+// report_flow.h each, and the small routines the screens share. A new
+// screen is one file (report_*.cpp), one StepKind and one row of the table
+// in report_flow.cpp.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "core/cents.h"
+#include "report/report_flow.h"
+#include "report/report_program.h"
+
+namespace claimpad::report {
+
+// The start-up (DRIVE.DAT) and the screen that shows a failure
+// (report_start.cpp).
+Step start_up(Program& program, const Step& step);
+Step show_failure(Program& program, const Step& step);
+
+// One file each: report_summary.cpp, report_open_items.cpp,
+// report_groups.cpp (provider and patient), report_aging.cpp,
+// report_years.cpp, report_export.cpp.
+Step show_summary(Program& program, const Step& step);
+Step show_open_items(Program& program, const Step& step);
+Step show_by_provider(Program& program, const Step& step);
+Step show_by_patient(Program& program, const Step& step);
+Step show_aging(Program& program, const Step& step);
+Step show_by_year(Program& program, const Step& step);
+Step run_export(Program& program, const Step& step);
+
+// The main program's colours: white on blue for the screens, white on light
+// red for the bars.
+inline constexpr ScreenColor screen_blue{15, 9};
+inline constexpr ScreenColor bar_red{15, 12};
+
+// The rows every screen shares: the title bar, the note row above the key
+// bar (a screen's own keys, or a message), and the key bar.
+inline constexpr int title_row = 1;
+inline constexpr int note_row = 23;
+inline constexpr int key_bar_row = 24;
+
+// Clears the screen blue, then the title bar ("REPORTS - " and the title,
+// and today's date) and the key bar.
+void draw_frame(Program& program, std::string_view title);
+// The note row, blanked and then the text, in the screen colour.
+void show_note(Program& program, std::string_view text);
+// Cursor to a screen position, then print (without a line end).
+void print_at(Program& program, int row, int column, std::string_view text);
+
+// The step a report key leads to (either case), or nothing for any other.
+std::optional<Step> step_of_key(KeyPress key);
+// Waits until a report key is pressed and returns its step.
+Step wait_for_report_key(Program& program);
+
+// A text right-aligned in a field of `width`; a text that does not fit fills
+// the field with overflow marks, as the main program's masks do.
+std::string right_aligned(std::string_view text, int width);
+// An amount with two decimals and thousands commas, right-aligned.
+std::string amount_cell(Cents cents, int width);
+std::string count_cell(long long count, int width);
+
+// Pages of a list: `page` 0-based, `size` rows a page.
+struct Paging {
+  int page = 0;
+  int size = 20;
+  int pages(int rows) const { return rows == 0 ? 1 : (rows + size - 1) / size; }
+  int first(int rows) const { return std::min(page * size, rows); }
+  int last(int rows) const { return std::min(first(rows) + size, rows); }
+};
+// N goes a page forward and B one back, as far as there are pages; true
+// when the key was one of them.
+bool turn_page(Paging& paging, int rows, KeyPress key);
+// "PAGE 2 OF 5  N/NEXT PAGE  B/BACK A PAGE"
+std::string page_note(const Paging& paging, int rows);
+
+}  // namespace claimpad::report

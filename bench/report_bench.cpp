@@ -1,0 +1,271 @@
+// What the report program costs on a full store of 32767 billing files,
+// measured side by side in one run:
+//   - each screen, drawn from a fresh read of the store, beside the time it
+//     takes only to read the six part files (goal: within 3x, under 100 ms),
+//     both with the part files in the page cache (warm) and with them
+//     dropped from it first (cold, as at the first report after a start);
+//   - the export beside writing its own bytes to a file in one go and
+//     syncing it (goal: within 3x, under 2 s);
+//   - the peak memory (RSS) of a process that draws every screen and
+//     exports (goal: under 8 MB).
+// The store is the hardest one for the reports: every file open, every
+// patient and provider a different name, nine payment lines each, dates
+// spread over thirty years.
+//
+// Run by hand: build-dir/bench/report_bench [folder]. The store and the
+// export are made in a fresh folder under the given one (default: the
+// temporary folder), so the syncs are real syncs on that file system.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/text_screen.h"
+#include "core/failure.h"
+#include "report/report_export_files.h"
+#include "report/report_flow.h"
+#include "report/report_program.h"
+#include "report/report_steps.h"
+#include "store/billing_layout.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+#include "store/record_file.h"
+
+namespace {
+
+using namespace claimpad;
+using namespace claimpad::report;
+using Clock = std::chrono::steady_clock;
+
+// A console that shows nothing and answers every key wait with M, which
+// leaves any report screen at once.
+class LeavingConsole final : public Console {
+ public:
+  void present(const TextScreen&) override {}
+  int wait_key() override { return 'M'; }
+  bool take_waiting_ctrl_c() override { return false; }
+  bool break_reported() const override { return false; }
+};
+
+std::string text(const std::string& value, int width) {
+  std::string field = value.substr(0, static_cast<std::size_t>(width));
+  field.resize(static_cast<std::size_t>(width), ' ');
+  return field;
+}
+
+std::string us_date(int month, int day, int year) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d", month, day, year % 100);
+  return buffer;
+}
+
+// The six records of billing file n, built from the field table.
+void append_records(int n, std::vector<std::string>& parts) {
+  const int year = 1996 + n % 30;
+  for (std::size_t p = 0; p < part_files.size(); ++p) {
+    const PartFile& part = part_files[p];
+    for (std::size_t f = 0; f < part.field_count; ++f) {
+      const RecordField& field = part.fields[f];
+      const int width = width_of(field.kind);
+      switch (field.kind) {
+        case FieldKind::date: parts[p] += text(us_date(1 + n % 12, 1 + n % 28, year), width); break;
+        case FieldKind::patient: parts[p] += text("PAT" + std::to_string(n), width); break;
+        case FieldKind::reason: parts[p] += text("TREATMENT " + std::to_string(n % 97), width); break;
+        case FieldKind::provider: parts[p] += text("DR PROVIDER " + std::to_string(n), width); break;
+        case FieldKind::account_number: parts[p] += text("AC-" + std::to_string(n), width); break;
+        case FieldKind::total_charges: parts[p] += encode_double(9999.99); break;
+        case FieldKind::line_date:
+          parts[p] += text(us_date(1 + field.line, 2 + n % 27, year), width);
+          break;
+        case FieldKind::line_check_number: parts[p] += text(std::to_string(1000 + n % 9000), width); break;
+        case FieldKind::line_insurance: parts[p] += encode_double(100.25 + field.line); break;
+        case FieldKind::line_own: parts[p] += encode_double(20.5); break;
+      }
+    }
+  }
+}
+
+void make_store(const std::filesystem::path& drive) {
+  std::filesystem::create_directories(drive);
+  std::vector<std::ofstream> outs;
+  for (const PartFile& part : part_files) {
+    outs.emplace_back(drive / part.name, std::ios::binary | std::ios::trunc);
+  }
+  std::vector<std::string> parts(part_files.size());
+  for (int n = 1; n <= max_billing_files; ++n) {
+    append_records(n, parts);
+    if (n % 1024 == 0 || n == max_billing_files) {
+      for (std::size_t p = 0; p < parts.size(); ++p) {
+        outs[p] << parts[p];
+        parts[p].clear();
+      }
+    }
+  }
+}
+
+// Drops the part files from the page cache (they are synced first, so
+// their pages are clean and can go).
+void drop_from_cache(const std::filesystem::path& drive) {
+  for (const PartFile& part : part_files) {
+    const int fd = ::open((drive / part.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+double median_ms(int runs, const std::function<void()>& action,
+                 const std::function<void()>& before = [] {}) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    before();
+    const auto start = Clock::now();
+    action();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Only reading: the six part files opened, read through in the reader's
+// block size and closed.
+void read_parts_only(const std::filesystem::path& drive) {
+  std::vector<char> block(64 * 1024);
+  for (const PartFile& part : part_files) {
+    const int fd = ::open((drive / part.name).c_str(), O_RDONLY | O_CLOEXEC);
+    off_t offset = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, block.data(), block.size(), offset)) > 0) offset += n;
+    ::close(fd);
+  }
+}
+
+struct ReportRun {
+  LeavingConsole console;
+  TextScreen screen{console};
+  DataDrives drives;
+  Program program;
+
+  explicit ReportRun(const std::filesystem::path& drive)
+      : drives({drive.string(), std::nullopt, std::nullopt}),
+        program(screen, posix_file_system(), drives, posix_export_files(), {2026, 3, 5}) {
+    program.drive_prefix = "A:";
+  }
+  void run(StepKind kind) { run_step(program, {kind}); }
+};
+
+struct Screen {
+  const char* name;
+  StepKind kind;
+};
+constexpr Screen screens[] = {
+    {"summary", StepKind::show_summary},       {"open items", StepKind::show_open_items},
+    {"by provider", StepKind::show_by_provider}, {"by patient", StepKind::show_by_patient},
+    {"aging", StepKind::show_aging},           {"by year", StepKind::show_by_year},
+};
+
+// The peak memory of a process that only draws every screen and exports,
+// in a child made before the bench holds anything large.
+long report_peak_rss_kb(const std::filesystem::path& drive) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ReportRun report(drive);
+    for (const Screen& screen : screens) report.run(screen.kind);
+    report.run(StepKind::run_export);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  struct rusage usage {};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_in_one_go(const std::filesystem::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::perror("write");
+  }
+  ::fsync(fd);
+  ::close(fd);
+}
+
+const char* verdict(double time, double base, double factor, double limit) {
+  return time <= factor * base && time <= limit ? "ok" : "OVER";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path base =
+      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "claimpad-report-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path root = pattern;
+  const std::filesystem::path drive = root / "A";
+  int status = 0;
+  try {
+    make_store(drive);
+    std::filesystem::current_path(root);  // the export goes to the current folder
+    const long peak_kb = report_peak_rss_kb(drive);
+
+    ReportRun report(drive);
+    const auto cold = [&] { drop_from_cache(drive); };
+    const double read_warm = median_ms(21, [&] { read_parts_only(drive); });
+    const double read_cold = median_ms(7, [&] { read_parts_only(drive); }, cold);
+    std::printf("store of %d billing files; reading only the six part files: %.2f ms warm, "
+                "%.2f ms cold\n\n",
+                max_billing_files, read_warm, read_cold);
+    std::printf("%-12s %9s %7s %-5s %9s %7s %-5s  goal: 3x and 100 ms\n", "screen", "warm ms",
+                "x read", "", "cold ms", "x read", "");
+    for (const Screen& screen : screens) {
+      const double warm = median_ms(21, [&] { report.run(screen.kind); });
+      const double cold_ms = median_ms(7, [&] { report.run(screen.kind); }, cold);
+      std::printf("%-12s %9.2f %6.2fx %-5s %9.2f %6.2fx %-5s\n", screen.name, warm,
+                  warm / read_warm, verdict(warm, read_warm, 3, 100), cold_ms, cold_ms / read_cold,
+                  verdict(cold_ms, read_cold, 3, 100));
+    }
+
+    const double exported = median_ms(5, [&] { report.run(StepKind::run_export); });
+    const std::string bytes = file_bytes(root / "CLAIMS.CSV");
+    const double written = median_ms(5, [&] { write_in_one_go(root / "COPY.CSV", bytes); });
+    std::printf("\nexport of %zu bytes: %.1f ms; writing them in one go and syncing: %.1f ms "
+                "(%.2fx; goal: 3x and 2000 ms) %s\n",
+                bytes.size(), exported, written, exported / written,
+                verdict(exported, written, 3, 2000));
+    std::printf("peak RSS of a process that draws every screen and exports: %ld KB "
+                "(goal: under 8192 KB) %s\n",
+                peak_kb, peak_kb < 8192 ? "ok" : "OVER");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "report_bench: %s\n", error.what());
+    status = 1;
+  } catch (const RunTimeError& error) {
+    std::fprintf(stderr, "report_bench: the store failed with %d at %04X\n", error.number,
+                 static_cast<unsigned>(error.site));
+    status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::current_path(base, ignored);
+  std::filesystem::remove_all(root, ignored);
+  return status;
+}

@@ -1,0 +1,174 @@
+#include "store/store_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "core/amount.h"
+#include "core/failure.h"
+#include "store/data_drive.h"
+#include "store/file_system.h"
+#include "store/record_file.h"
+
+namespace claimpad {
+
+namespace {
+
+struct PlacedField {
+  FieldPlace place;
+  FieldKind kind;
+  int line;
+};
+
+// The places of the nineteen amounts, and of the twenty-three texts, in
+// part order.
+template <bool amounts>
+constexpr auto places() {
+  constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (const PartFile& part : part_files) {
+      for (std::size_t i = 0; i < part.field_count; ++i) n += is_amount(part.fields[i].kind) == amounts;
+    }
+    return n;
+  }();
+  std::array<PlacedField, count> found{};
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < part_files.size(); ++p) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < part_files[p].field_count; ++i) {
+      const RecordField& field = part_files[p].fields[i];
+      const auto width = static_cast<std::size_t>(width_of(field.kind));
+      if (is_amount(field.kind) == amounts) found[n++] = {{p, offset, width}, field.kind, field.line};
+      offset += width;
+    }
+  }
+  return found;
+}
+constexpr auto amount_places = places<true>();
+constexpr auto text_places = places<false>();
+static_assert(amount_places.size() + text_places.size() == total_field_count());
+
+// The stored double; on a little-endian machine its bytes are the double
+// itself, and a pass over a full store decodes over six hundred thousand.
+double stored_double(std::string_view bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+  } else {
+    return decode_double(bytes);
+  }
+}
+
+std::string& text_of(BillingFile& file, FieldKind kind, int line) {
+  switch (kind) {
+    case FieldKind::date: return file.date;
+    case FieldKind::patient: return file.patient;
+    case FieldKind::reason: return file.reason;
+    case FieldKind::provider: return file.provider;
+    case FieldKind::account_number: return file.account_number;
+    case FieldKind::line_date: return file.line(line).date;
+    default: return file.line(line).check_number;
+  }
+}
+
+double& amount_of(BillingFile& file, FieldKind kind, int line) {
+  switch (kind) {
+    case FieldKind::total_charges: return file.total_charges;
+    case FieldKind::line_insurance: return file.line(line).insurance_payment;
+    default: return file.line(line).own_payment;
+  }
+}
+
+}  // namespace
+
+StoreReader::StoreReader(FileSystem& files, const DataDrives& drives)
+    : files_(files), drives_(drives) {}
+
+StoreReader::~StoreReader() { close(); }
+
+void StoreReader::open(std::string_view drive_prefix) {
+  close();
+  for (std::size_t p = 0; p < part_count; ++p) {
+    Part& part = parts_[p];
+    std::string name(drive_prefix);
+    name += part_files[p].name;
+    part.path = drives_.resolve(name);
+    part.handle = files_.open_shared(part.path);
+    if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
+    part.record_length = static_cast<std::size_t>(part_files[p].record_length);
+    part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
+  }
+  const long long length = files_.length(parts_[0].handle);
+  if (length < 0) fail(21, ErrorSite::file_length, parts_[0].path);
+  const double count = round_half_even(static_cast<double>(length) / counted_record_length);
+  if (count > max_billing_files) raise_error(34, ErrorSite::count_billing_files);
+  count_ = static_cast<int>(count);
+}
+
+void StoreReader::close() {
+  for (Part& part : parts_) {
+    if (part.handle >= 0) files_.close(part.handle);
+    part.handle = -1;
+    // The buffers go too: a closed reader holds no memory worth the name.
+    std::vector<char>().swap(part.block);
+  }
+  count_ = 0;
+}
+
+void StoreReader::read_all(const std::function<void(const StoredRecord&)>& visit) {
+  for (Part& part : parts_) part.block.resize(part.records_per_block * part.record_length);
+  StoredRecord record;
+  for (int k = 0; k < count_; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    for (std::size_t p = 0; p < part_count; ++p) {
+      Part& part = parts_[p];
+      const std::size_t in_block = index % part.records_per_block;
+      if (in_block == 0) read_block(part, index);
+      record.parts[p] = {part.block.data() + in_block * part.record_length, part.record_length};
+    }
+    record.number = k + 1;
+    visit(record);
+  }
+}
+
+void StoreReader::read_block(Part& part, std::size_t first) {
+  const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
+  const long long got = files_.read_at(part.handle, part.block.data(), part.block.size(), offset);
+  if (got < 0) fail(21, ErrorSite::get_record, part.path);
+  std::fill(part.block.begin() + got, part.block.end(), '\0');
+}
+
+void StoreReader::fail(int number, ErrorSite site, const std::string& path) const {
+  const FileFailure failure = files_.last_failure();
+  raise_system_error(number, site, failure.call, path, failure.error);
+}
+
+bool stored_texts_are_blank(const StoredRecord& record) {
+  for (const PlacedField& text : text_places) {
+    for (char c : stored_field(record, text.place)) {
+      if (c != ' ' && c != '\0') return false;
+    }
+  }
+  return true;
+}
+
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
+  for (const PlacedField& amount : amount_places) {
+    const double stored = stored_double(stored_field(record, amount.place));
+    // What a load holds (loaded_amount), with the damage it would end the
+    // program on told instead.
+    if (!fits_single(stored)) return false;
+    amount_of(file, amount.kind, amount.line) = round_to_cent(stored);
+  }
+  return true;
+}
+
+void decode_stored_texts(const StoredRecord& record, BillingFile& file) {
+  for (const PlacedField& text : text_places) {
+    const std::string_view bytes = stored_field(record, text.place);
+    text_of(file, text.kind, text.line).assign(bytes.data(), bytes.size());
+  }
+}
+
+}  // namespace claimpad

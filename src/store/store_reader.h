@@ -1,0 +1,117 @@
+// Every billing file of the store in one pass, for a program that only
+// reads it (the report program).
+//
+// The six part files are opened for reading only, shared with other readers
+// and refused while a writer holds them, and read front to back in large
+// blocks, one buffer per part, the six advancing together record by record:
+// a pass over a full store costs a few hundred reads, not one per record.
+// Billing file k is record k of every part. The count is the main menu's
+// (the first part's length over its record length, rounded), and a record
+// that a shorter part lacks reads as NUL bytes, as a load of it does.
+// Nothing is ever written. Failures are RunTimeErrors with what the system
+// said: 21 for a part that cannot be opened or read, 34 for a count above
+// 32767.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/failure.h"
+#include "store/billing_file.h"
+#include "store/billing_layout.h"
+
+namespace claimpad {
+
+class DataDrives;
+class FileSystem;
+
+// The six records of one billing file, each exactly its part's record
+// length, valid during the visit only.
+struct StoredRecord {
+  int number = 0;
+  std::array<std::string_view, part_count> parts;
+};
+
+class StoreReader {
+ public:
+  // The size of each part's read buffer.
+  static constexpr std::size_t block_size = 64 * 1024;
+
+  StoreReader(FileSystem& files, const DataDrives& drives);
+  ~StoreReader();
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+
+  // Opens the six part files of the drive ("A:", "B:" or "C:") and counts
+  // the billing files. The one place where the parts are opened: whatever
+  // must hold of them before they are read is checked here.
+  void open(std::string_view drive_prefix);
+  void close();
+  int billing_file_count() const { return count_; }
+
+  // Reads billing files 1 to the count in order, from the start of every
+  // part, and gives each one to `visit`.
+  void read_all(const std::function<void(const StoredRecord&)>& visit);
+
+ private:
+  struct Part {
+    int handle = -1;
+    std::string path;
+    std::size_t record_length = 0;
+    std::size_t records_per_block = 0;
+    std::vector<char> block;
+  };
+  // Fills the part's block with the records from `first` (0-based) on;
+  // bytes past the end of the file are NUL.
+  void read_block(Part& part, std::size_t first);
+  [[noreturn]] void fail(int number, ErrorSite site, const std::string& path) const;
+
+  FileSystem& files_;
+  const DataDrives& drives_;
+  std::array<Part, part_count> parts_;
+  int count_ = 0;
+};
+
+// Where a field lies in a stored record: its part (0-5), offset and width.
+struct FieldPlace {
+  std::size_t part = 0;
+  std::size_t offset = 0;
+  std::size_t width = 0;
+};
+
+// The place of a field (`line` 1-9 for the line fields, 0 for the others).
+constexpr FieldPlace place_of(FieldKind kind, int line = 0) {
+  for (std::size_t p = 0; p < part_files.size(); ++p) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < part_files[p].field_count; ++i) {
+      const RecordField& field = part_files[p].fields[i];
+      const auto width = static_cast<std::size_t>(width_of(field.kind));
+      if (field.kind == kind && field.line == line) return {p, offset, width};
+      offset += width;
+    }
+  }
+  return {};
+}
+
+// The bytes of one field as stored, without decoding anything else.
+inline std::string_view stored_field(const StoredRecord& record, const FieldPlace& place) {
+  return record.parts[place.part].substr(place.offset, place.width);
+}
+
+// Whether every text field of the record holds only blanks or NULs.
+bool stored_texts_are_blank(const StoredRecord& record);
+
+// The amounts of a stored record as a load holds them, each rounded to the
+// cent. False when one of them is damaged (not a number, or beyond single
+// precision, where a load ends the program); the amounts are then not all
+// set.
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file);
+
+// The texts of a stored record, each its full stored width, as a load gives
+// them.
+void decode_stored_texts(const StoredRecord& record, BillingFile& file);
+
+}  // namespace claimpad

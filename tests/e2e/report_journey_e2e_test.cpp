@@ -1,0 +1,160 @@
+// The report program met through the real main program in a pseudo-terminal:
+// the main menu's R key starts TALLYRUN.CHN, the summary, the open items and
+// the export are shown, and Esc comes back to a fresh main menu with the
+// same count. Also the report program alone: a today it refuses before the
+// terminal is touched, and a way back that cannot start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace claimpad::e2e {
+namespace {
+
+constexpr const char* part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
+                                      "PART44.CLM", "PART55.CLM", "PART66.CLM"};
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string text(std::string value, std::size_t width) {
+  value.resize(width, ' ');
+  return value;
+}
+
+std::string amount(double value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The first part's record: header texts, total charges and payment line 1;
+// the other parts of the file hold blanks and zeros.
+std::string first_record(const std::string& date, const std::string& patient,
+                         const std::string& provider, double charges, const std::string& line_date,
+                         double insurance, double own) {
+  return text(date, 9) + text(patient, 10) + text("CHECKUP", 20) + text(provider, 20) +
+         amount(charges) + text(line_date, 10) + amount(insurance) + amount(own);
+}
+
+// Payment lines that hold nothing: a blank date and two zero payments each.
+std::string blank_lines(int count) {
+  std::string lines;
+  for (int k = 0; k < count; ++k) lines += text("", 10) + amount(0) + amount(0);
+  return lines;
+}
+
+std::string twice(const std::string& record) { return record + record; }
+
+class ReportJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_bytes(folder.file("DRIVE.DAT"), "C");
+    ASSERT_EQ(mkdir(folder.file("C").c_str(), 0700), 0);
+    // Two billing files; their lines 2 to 9, check numbers and account
+    // numbers are blanks and zeros.
+    const std::string parts[] = {
+        first_record("01/02/26", "SMITH", "DR JONES", 1000, "01/20/26", 200, 50) +
+            first_record("11/01/25", "DOE", "DR WHO", 300, "", 0, 0),
+        twice(blank_lines(3)), twice(blank_lines(3)), twice(blank_lines(2)),
+        twice(std::string(72, ' ')), twice(std::string(15, ' '))};
+    for (int i = 0; i < 6; ++i) write_bytes(folder.file("C/") + part_names[i], parts[i]);
+    // The report program as the README's run command leaves it: beside
+    // DRIVE.DAT, owner-only.
+    std::filesystem::copy_file(TALLYRUN_CHN_FILE, folder.file("TALLYRUN.CHN"));
+    ASSERT_EQ(chmod(folder.file("TALLYRUN.CHN").c_str(), 0700), 0);
+  }
+
+  SpawnOptions options(const std::string& binary) const {
+    SpawnOptions spawn;
+    spawn.binary = binary;
+    spawn.environment = test_environment(folder.path());
+    spawn.environment.push_back("CLAIMPAD_TODAY=2026-03-05");
+    spawn.folder = folder.path();
+    return spawn;
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
+  PtySession session(options(claimpad_binary()));
+  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
+
+  session.send("R");
+  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
+  ASSERT_TRUE(session.wait_quiet());
+  EXPECT_EQ(session.text(1, 64, 16), "AS OF 03/05/2026");
+  EXPECT_EQ(session.text(3, 10, 46), "BILLING FILES                                2");
+  EXPECT_EQ(session.text(5, 10, 46), "TOTAL CHARGES                         1,300.00");
+  EXPECT_EQ(session.text(8, 10, 46), "OPEN BALANCE                          1,050.00");
+  EXPECT_EQ(session.text(10, 10, 46), "OPEN FILES                                   2");
+  EXPECT_EQ(session.text(24, 2, 9), "S/SUMMARY");
+  EXPECT_EQ(session.background(1, 40), 4) << "white on red bars";
+  EXPECT_EQ(session.foreground(1, 40), 15);
+  EXPECT_EQ(session.background(12, 40), 1) << "on a blue screen";
+
+  session.send("O");
+  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - OPEN ITEMS, OLDEST FIRST")) << session.dump();
+  ASSERT_TRUE(session.wait_quiet());
+  EXPECT_EQ(session.row_text(3).substr(0, 25), "    2 11/01/25 DOE       ");
+  EXPECT_EQ(session.row_text(3).substr(63), "      300.00  124");
+  EXPECT_EQ(session.row_text(4).substr(0, 25), "    1 01/02/26 SMITH     ");
+  EXPECT_EQ(session.row_text(4).substr(63), "      750.00   62");
+
+  session.send("E");
+  ASSERT_TRUE(session.wait_for_text(8, 5, "WROTE 2 ROWS FOR 2 BILLING FILES")) << session.dump();
+  const std::optional<std::string> csv = read_file(folder.file("CLAIMS.CSV"));
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(csv->substr(csv->find("\r\n") + 2),
+            "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,,1000.00,1,01/20/26,2026-01-20,,200.00,"
+            "50.00,750.00\r\n"
+            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
+
+  session.send("\x1b");
+  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
+  ASSERT_TRUE(session.wait_quiet());
+  EXPECT_EQ(session.text(8, 7, 66),
+            "                     MEDICAL BILLING TRACKER                      ");
+  EXPECT_EQ(session.text(1, 1, 20), std::string(20, ' ')) << "a fresh main menu";
+  session.send("Q");
+  ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  EXPECT_EQ(terminal_given_back_faults(session), "");
+}
+
+TEST_F(ReportJourney, AWayBackThatCannotStartGivesTheTerminalBackAndSaysWhy) {
+  SpawnOptions spawn = options(TALLYRUN_BINARY);
+  spawn.environment.push_back("CLAIMPAD_PROGRAM=" + folder.file("no-such-program"));
+  PtySession session(spawn);
+  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
+  session.send("M");
+  ASSERT_EQ(session.wait_exit(), 2) << session.dump();
+  EXPECT_NE(session.output().find("tallyrun: cannot go back to the main program " +
+                                  folder.file("no-such-program") +
+                                  ": No such file or directory\r\n"),
+            std::string::npos)
+      << session.dump();
+  EXPECT_EQ(terminal_given_back_faults(session), "");
+}
+
+TEST_F(ReportJourney, ATodayThatIsNoDateIsRefusedBeforeTheTerminalIsTouched) {
+  for (const char* today : {"2026-02-30", "03/05/2026", ""}) {
+    SCOPED_TRACE(today);
+    SpawnOptions spawn = options(TALLYRUN_BINARY);
+    spawn.environment.back() = std::string("CLAIMPAD_TODAY=") + today;
+    PtySession session(spawn);
+    ASSERT_EQ(session.wait_exit(), 2) << session.dump();
+    EXPECT_EQ(session.output(), std::string("tallyrun: CLAIMPAD_TODAY must be a real date as "
+                                            "YYYY-MM-DD, not \"") + today + "\"\r\n")
+        << "one line and not a byte for the screen";
+    EXPECT_EQ(session.modes_now().c_lflag, session.modes_at_start().c_lflag);
+    EXPECT_EQ(session.modes_now().c_iflag, session.modes_at_start().c_iflag);
+  }
+}
+
+}  // namespace
+}  // namespace claimpad::e2e

@@ -1,0 +1,153 @@
+// The report program's loop: every report key in either case, the way back
+// to the main program, the data drive from DRIVE.DAT, failures of the store
+// shown with every key still working, one read of the store per screen
+// drawn and none for paging, nothing ever written, and the orderly end.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/file_system.h"
+#include "support/report_flow_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace claimpad::testing {
+namespace {
+
+using report::Outcome;
+using report::StepKind;
+
+// The real files, counting what the program asks of them.
+class CountingFileSystem final : public FileSystem {
+ public:
+  int shared_opens = 0, exclusive_opens = 0, reads = 0, writes = 0;
+
+  int open_exclusive(const std::string& path) override {
+    ++exclusive_opens;
+    return real_.open_exclusive(path);
+  }
+  int open_shared(const std::string& path) override {
+    ++shared_opens;
+    return real_.open_shared(path);
+  }
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+    ++reads;
+    return real_.read_at(handle, buffer, count, offset);
+  }
+  long long write_at(int handle, const void* buffer, std::size_t count,
+                     std::uint64_t offset) override {
+    ++writes;
+    return real_.write_at(handle, buffer, count, offset);
+  }
+  long long length(int handle) override { return real_.length(handle); }
+  bool sync(int handle) override { return real_.sync(handle); }
+  void close(int handle) override { real_.close(handle); }
+  FileFailure last_failure() const override { return real_.last_failure(); }
+
+ private:
+  FileSystem& real_ = posix_file_system();
+};
+
+class ReportFlowLoopTest : public ReportFlowTest {};
+
+TEST_F(ReportFlowLoopTest, EveryReportKeyInEitherCaseLeadsToItsScreen) {
+  write_store(mixed_store());
+  struct Case {
+    char key;
+    StepKind kind;
+    const char* title;
+  };
+  const Case cases[] = {
+      {'s', StepKind::show_summary, "SUMMARY"},         {'o', StepKind::show_open_items, "OPEN ITEMS"},
+      {'p', StepKind::show_by_provider, "BY PROVIDER"}, {'a', StepKind::show_by_patient, "BY PATIENT"},
+      {'g', StepKind::show_aging, "AGING"},             {'y', StepKind::show_by_year, "BY YEAR"},
+      {'e', StepKind::run_export, "EXPORT"},
+  };
+  for (const Case& c : cases) {
+    for (char key : {c.key, static_cast<char>(c.key - 'a' + 'A')}) {
+      SCOPED_TRACE(key);
+      // From the open items, whose own keys come first, and from the years.
+      for (const std::string& before : {std::string("O"), std::string("Y")}) {
+        const ReportRun run = run_keys(before + std::string(1, key));
+        ASSERT_TRUE(waiting_in(run, c.kind)) << dump();
+        EXPECT_EQ(text(1, 12, static_cast<int>(std::string(c.title).size())), c.title);
+      }
+    }
+  }
+  // Keys that are no report key change nothing.
+  const ReportRun run = run_keys("Gxq1\r");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_aging)) << dump();
+}
+
+TEST_F(ReportFlowLoopTest, MOrEscHandsBackToTheMainProgramFromEveryScreen) {
+  write_store(mixed_store());
+  for (const char* keys : {"m", "M", "\x1b", "OnM", "P\x1b", "Am", "G\x1b", "Ym", "Em"}) {
+    SCOPED_TRACE(keys);
+    const ReportRun run = run_keys(keys);
+    ASSERT_TRUE(run.outcome.has_value()) << dump();
+    EXPECT_EQ(run.outcome->kind, Outcome::Kind::hand_back);
+  }
+}
+
+TEST_F(ReportFlowLoopTest, WithoutAChosenDriveItSaysSoAndGoesBack) {
+  for (const char* drive_file : {"", "X"}) {
+    SCOPED_TRACE(drive_file);
+    write_file_bytes(folder / "DRIVE.DAT", drive_file);
+    ReportRun run = run_keys("");
+    ASSERT_TRUE(waiting_in(run, StepKind::show_failure)) << dump();
+    EXPECT_EQ(trimmed_row(10), "    NO DATA DRIVE IS CHOSEN YET.");
+    EXPECT_EQ(trimmed_row(12), "    M OR ESC GOES BACK TO THE MAIN PROGRAM, WHICH ASKS FOR ONE.");
+    run = run_keys("Om");
+    ASSERT_TRUE(run.outcome.has_value());
+    EXPECT_EQ(run.outcome->kind, Outcome::Kind::hand_back);
+  }
+  // No DRIVE.DAT at all reads as no drive, as in the main program.
+  std::filesystem::remove(folder / "DRIVE.DAT");
+  ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_failure)) << dump();
+}
+
+TEST_F(ReportFlowLoopTest, AStoreThatCannotBeReadIsShownAndAKeyTriesAgain) {
+  write_store(mixed_store());
+  std::filesystem::remove(folder / "C" / "PART44.CLM");
+  ReportRun run = run_keys("");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_failure)) << dump();
+  EXPECT_EQ(trimmed_row(10), "    THE BILLING STORE CANNOT BE READ:");
+  EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0310");
+  EXPECT_EQ(trimmed_row(13), "    open C/PART44.CLM: No such file or directory");
+
+  write_store(mixed_store());
+  run = run_keys("Po");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_open_items)) << dump();
+  EXPECT_EQ(std::stoi(text(3, 1, 5)), 11);
+}
+
+TEST_F(ReportFlowLoopTest, ReadsTheStoreOncePerScreenDrawnAndNeverWrites) {
+  write_store(mixed_store());
+  CountingFileSystem files;
+  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
+                                              today);
+  const std::string before = read_file_bytes(folder / "C" / "PART11.CLM");
+  ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_summary));
+  EXPECT_EQ(files.exclusive_opens, 1) << "DRIVE.DAT, as the main program reads it";
+  EXPECT_EQ(files.shared_opens, 6);
+  EXPECT_EQ(files.reads, 1 + 6) << "its byte, and one block of each part";
+  // Again from the start: the summary and the open items read the store
+  // once each; paging and re-ordering read nothing more.
+  ASSERT_TRUE(waiting_in(run_keys("ONBLFD"), StepKind::show_open_items));
+  EXPECT_EQ(files.shared_opens, 6 + 6 + 6);
+  EXPECT_EQ(files.reads, 2 * (1 + 6) + 6);
+  EXPECT_EQ(files.writes, 0);
+  EXPECT_EQ(read_file_bytes(folder / "C" / "PART11.CLM"), before);
+}
+
+TEST_F(ReportFlowLoopTest, ABreakIsTheOrderlyEnd) {
+  write_store(mixed_store());
+  console.report_break();
+  const ReportRun run = run_keys("");
+  ASSERT_TRUE(run.outcome.has_value()) << dump();
+  EXPECT_EQ(run.outcome->kind, Outcome::Kind::end);
+  EXPECT_EQ(run.outcome->exit_code, 0);
+}
+
+}  // namespace
+}  // namespace claimpad::testing
