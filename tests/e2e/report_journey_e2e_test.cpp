@@ -54,7 +54,8 @@ class ReportJourney : public ::testing::Test {
  protected:
   void SetUp() override {
     write_bytes(folder.file("DRIVE.DAT"), "C");
-    ASSERT_EQ(mkdir(folder.file("C").c_str(), 0700), 0);
+    const std::string drive = drive_folder(folder.path(), 'C');
+    std::filesystem::create_directories(drive);
     // Two billing files; their lines 2 to 9, check numbers and account
     // numbers are blanks and zeros.
     const std::string parts[] = {
@@ -62,7 +63,7 @@ class ReportJourney : public ::testing::Test {
             first_record("11/01/25", "DOE", "DR WHO", 300, "", 0, 0),
         twice(blank_lines(3)), twice(blank_lines(3)), twice(blank_lines(2)),
         twice(std::string(72, ' ')), twice(std::string(15, ' '))};
-    for (int i = 0; i < 6; ++i) write_bytes(folder.file("C/") + part_names[i], parts[i]);
+    for (int i = 0; i < 6; ++i) write_bytes(drive + "/" + part_names[i], parts[i]);
     // The report program as the README's run command leaves it: beside
     // DRIVE.DAT, owner-only.
     std::filesystem::copy_file(TALLYRUN_CHN_FILE, folder.file("TALLYRUN.CHN"));
