@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 prefix="$scratch/prefix"
 quietly "$build/install.log" cmake --install "$build" --prefix "$prefix"
-for file in bin/claimpad bin/claimpad-wrap share/man/man1/claimpad.1 \
+for file in bin/claimpad bin/claimpad-wrap libexec/claimpad/TALLYRUN.CHN share/man/man1/claimpad.1 \
             share/doc/claimpad/README.md share/doc/claimpad/architecture.md; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
   grep -qx "$prefix/$file" "$build/install_manifest.txt" ||

@@ -81,10 +81,11 @@ class ChainProgramTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  ChainOutcome chain(const std::string& name) {
+  ChainOutcome chain(const std::string& name,
+                    std::span<const std::string> folders = current_folder_only) {
     ChainOutcome outcome;
     try {
-      outcome.handed_off = chain_program(name, [&outcome] { ++outcome.closes; });
+      outcome.handed_off = chain_program(name, [&outcome] { ++outcome.closes; }, folders);
     } catch (const RunTimeError& error) {
       outcome.failed = error;
     }
@@ -370,6 +371,62 @@ struct LengthCase {
 // The header's length is judged before a program byte is read, and a
 // program that holds nothing startable is refused at its first block: a
 // huge file costs neither memory nor reading time before it is refused.
+// The places are tried in order, and the first that holds an entry of the
+// name is the one taken: a refused file there is not passed over for a
+// trusted one further on, and only when none holds one is the file missing.
+TEST_F(ChainProgramTest, TheFirstFolderThatHoldsTheFileIsTheOneTaken) {
+  const std::string beside = (folder_ / "beside").string();
+  const std::string libexec = (folder_ / "libexec").string();
+  const std::vector<std::string> folders = {".", beside, libexec};
+  struct Case {
+    const char* name;
+    bool here, beside, libexec;
+    bool link_here;        // the current folder holds a link instead
+    const char* taken;     // the file loaded, or nullptr for a failure
+    int failure;
+  };
+  const Case cases[] = {
+      {"only in the current folder", true, false, false, false, "TALLYRUN.CHN", 0},
+      {"the current folder first", true, true, true, false, "TALLYRUN.CHN", 0},
+      {"beside the program next", false, true, true, false, "beside/TALLYRUN.CHN", 0},
+      {"libexec last", false, false, true, false, "libexec/TALLYRUN.CHN", 0},
+      {"a link here is refused, not passed over", false, true, true, true, nullptr, 16},
+      {"nowhere", false, false, false, false, nullptr, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& place : {std::string("."), beside, libexec}) {
+      std::filesystem::create_directories(place);
+      std::filesystem::remove(std::filesystem::path(place) / "TALLYRUN.CHN");
+    }
+    const auto put = [&](const std::string& place, bool wanted) {
+      if (!wanted) return;
+      const std::string path = place + "/TALLYRUN.CHN";
+      std::ofstream(path, std::ios::binary) << wrapped(script);
+      ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+    };
+    put(".", c.here);
+    put(beside, c.beside);
+    put(libexec, c.libexec);
+    if (c.link_here) std::filesystem::create_symlink(libexec + "/TALLYRUN.CHN", "TALLYRUN.CHN");
+
+    const ChainOutcome outcome = chain("TALLYRUN", folders);
+    EXPECT_EQ(outcome.closes, 1);
+    if (c.taken == nullptr) {
+      ASSERT_TRUE(outcome.failed);
+      EXPECT_EQ(outcome.failed->number, c.failure);
+      EXPECT_EQ(outcome.failed->cause.path, "TALLYRUN.CHN") << "told about the first place";
+      continue;
+    }
+    ASSERT_TRUE(outcome.handed_off) << (outcome.failed ? outcome.failed->number : 0);
+    const std::string expected = std::string(c.taken) == "TALLYRUN.CHN"
+                                     ? c.taken
+                                     : (folder_ / c.taken).string();
+    EXPECT_EQ(outcome.handed_off->file_name, expected);
+    ::close(outcome.handed_off->program_fd);
+  }
+}
+
 TEST_F(ChainProgramTest, TheLengthIsJudgedBeforeTheProgramIsRead) {
   constexpr long long one_block = 64 * 1024;
   const LengthCase cases[] = {

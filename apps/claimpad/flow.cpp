@@ -1,7 +1,10 @@
 #include "claimpad/flow.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
+#include "claimpad/report_lookup.h"
 #include "claimpad/steps.h"
 
 namespace claimpad {
@@ -47,7 +50,9 @@ static_assert(rows_follow_the_enum(), "a new step kind needs its row, in enum or
 Outcome hand_off(Program& program) {
   Outcome outcome;
   outcome.kind = Outcome::Kind::hand_off;
-  outcome.hand_off = chain_program(report_program_name, [&program] { program.store.close_all(); });
+  const std::vector<std::string> folders = report_program_folders();
+  outcome.hand_off = chain_program(
+      report_program_name, [&program] { program.store.close_all(); }, folders);
   return outcome;
 }
 

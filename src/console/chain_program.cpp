@@ -213,6 +213,20 @@ void load_program(int file, int room, std::uint32_t length, std::uint32_t crc) {
 
 std::string join(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
 
+// The path of the name in the first folder that holds an entry of that name
+// (a link counts: it is then refused, not passed over), or in the first
+// folder when none does, where its open then fails as missing.
+std::string found_in(std::span<const std::string> folders, const std::string& name) {
+  const auto in = [&name](const std::string& folder) {
+    return folder == "." ? name : folder + "/" + name;
+  };
+  for (const std::string& folder : folders) {
+    struct stat entry {};
+    if (::lstat(in(folder).c_str(), &entry) == 0) return in(folder);
+  }
+  return folders.empty() ? name : in(folders.front());
+}
+
 }  // namespace
 
 std::uint32_t crc32_of(std::span<const unsigned char> bytes) { return crc32_update(0, bytes); }
@@ -233,10 +247,11 @@ std::array<unsigned char, chain_header_size> make_chain_header(
   return header;
 }
 
-ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files) {
+ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files,
+                           std::span<const std::string> folders) {
   close_files();
   if (name.size() > max_name_length) fail(20);
-  const std::string file_name = chain_file_name(name);
+  const std::string file_name = found_in(folders, chain_file_name(name));
   const OpenedFile file = open_trusted(file_name);
 
   std::array<unsigned char, chain_header_size> header;

@@ -40,6 +40,10 @@ std::array<unsigned char, chain_header_size> make_chain_header(std::span<const u
 // executable, or a script with its "#!" line.
 bool is_startable_program(std::span<const unsigned char> start);
 
+// Where chain_program looks for the file unless told otherwise.
+inline const std::string current_folder = ".";
+inline const std::span<const std::string> current_folder_only{&current_folder, 1};
+
 // A program loaded for the hand-off: the program entry brings the terminal
 // up to date and starts it in this one's place.
 struct ChainHandOff {
@@ -54,7 +58,13 @@ struct ChainHandOff {
 // than its header says), 26 (not made for this system), 2 (no room for the
 // program, or it is over chain_program_limit). A refusal's cause says why
 // (SystemCause::refusal).
-ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files);
+//
+// The file is looked for in each of `folders` in turn ("." is the current
+// folder); the first folder that holds an entry of that name is the one
+// whose file is checked and loaded, so a refused file is not passed over for
+// another. Only when no folder holds one is it 16 for a missing file.
+ChainHandOff chain_program(std::string_view name, const std::function<void()>& close_files,
+                           std::span<const std::string> folders = current_folder_only);
 
 // Starts the handed-off program in this process's place. The screen state is
 // passed in the environment (CLAIMPAD_WINDOW, CLAIMPAD_CURSOR,

@@ -127,6 +127,35 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   EXPECT_EQ(terminal_given_back_faults(session), "");
 }
 
+// Without TALLYRUN.CHN in the current folder, R finds the report program
+// beside the program (the build tree) or in ../libexec/claimpad from the
+// program's real path (an installed copy, here started through a link), and
+// the report program comes back to the program that started it.
+TEST_F(ReportJourney, TheReportProgramIsFoundBesideOrBelowTheProgramFromAnyFolder) {
+  std::filesystem::remove(folder.file("TALLYRUN.CHN"));
+  const std::string prefix = folder.file("prefix");
+  std::filesystem::create_directories(prefix + "/bin");
+  std::filesystem::create_directories(prefix + "/libexec/claimpad");
+  std::filesystem::copy_file(claimpad_binary(), prefix + "/bin/claimpad");
+  std::filesystem::copy_file(TALLYRUN_CHN_FILE, prefix + "/libexec/claimpad/TALLYRUN.CHN");
+  ASSERT_EQ(chmod((prefix + "/libexec/claimpad/TALLYRUN.CHN").c_str(), 0644), 0);
+  std::filesystem::create_directories(folder.file("links"));
+  std::filesystem::create_symlink(prefix + "/bin/claimpad", folder.file("links/claimpad"));
+
+  for (const std::string& binary : {claimpad_binary(), folder.file("links/claimpad")}) {
+    SCOPED_TRACE(binary);
+    PtySession session(options(binary));
+    ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
+    session.send("R");
+    ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
+    session.send("M");
+    ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
+    session.send("Q");
+    ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("TALLYRUN.CHN"))) << "nothing was copied";
+}
+
 TEST_F(ReportJourney, AWayBackThatCannotStartGivesTheTerminalBackAndSaysWhy) {
   SpawnOptions spawn = options(TALLYRUN_BINARY);
   spawn.environment.push_back("CLAIMPAD_PROGRAM=" + folder.file("no-such-program"));
