@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -192,6 +193,35 @@ TEST_F(DataDriveTest, ADriveFileThatIsAFolderIs21) {
   EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
   EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
             21);
+}
+
+// A DRIVE.DAT that is a link is refused, so a key typed at the prompt
+// never lands in the file it points to, and a dangling link makes nothing;
+// one that belongs to another user is refused as well.
+TEST_F(DataDriveTest, ADriveFileThatIsALinkOrAnotherUsersIs21) {
+  const struct {
+    const char* label;
+    std::function<void()> make;
+  } cases[] = {
+      {"link", [&] { std::filesystem::create_symlink(folder / "victim", "DRIVE.DAT"); }},
+      {"dangling link", [&] { std::filesystem::create_symlink(folder / "made", "DRIVE.DAT"); }},
+      {"another user's", [&] {
+         write("DRIVE.DAT", "B");
+         if (::chown("DRIVE.DAT", 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("DRIVE.DAT");
+    write("victim", "Zvictim");
+    c.make();
+    EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
+    EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
+              21);
+    EXPECT_EQ(bytes("victim"), "Zvictim");
+    EXPECT_FALSE(std::filesystem::exists("made"));
+  }
+  EXPECT_EQ(bytes("DRIVE.DAT"), "B");
 }
 
 TEST_F(DataDriveTest, ADriveFileInUseElsewhereIs21) {

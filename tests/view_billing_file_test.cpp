@@ -158,6 +158,7 @@ class BannerWatch final : public FileSystem {
     return real_.open_exclusive(path);
   }
   int open_shared(const std::string& path) override { return real_.open_shared(path); }
+  int create_new(const std::string& path) override { return real_.create_new(path); }
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
     return real_.read_at(handle, buffer, count, offset);
   }
@@ -171,8 +172,14 @@ class BannerWatch final : public FileSystem {
     return real_.write_at(handle, buffer, count, offset);
   }
   long long length(int handle) override { return real_.length(handle); }
+  bool truncate(int handle, std::uint64_t length) override {
+    return real_.truncate(handle, length);
+  }
   bool sync(int handle) override { return real_.sync(handle); }
   void close(int handle) override { real_.close(handle); }
+  bool exists(const std::string& path) override { return real_.exists(path); }
+  bool remove(const std::string& path) override { return real_.remove(path); }
+  bool sync_folder(const std::string& folder) override { return real_.sync_folder(folder); }
   FileFailure last_failure() const override { return real_.last_failure(); }
 
  private:

@@ -34,7 +34,8 @@ class DataDrives {
 // DRIVE.DAT in the current folder: byte 0 is the drive key. Each access opens
 // the file with exclusive use (creating it empty, 0600) and closes it again.
 // Reading an empty file gives 0. Failures are RunTimeError 21 (refused open,
-// read or write) and 12 (a write that stored nothing).
+// read or write; a DRIVE.DAT that is a link or another user's is refused) and
+// 12 (a write that stored nothing).
 inline constexpr const char* drive_file_name = "DRIVE.DAT";
 unsigned char read_drive_file(FileSystem& files);
 void write_drive_file(FileSystem& files, unsigned char key);
