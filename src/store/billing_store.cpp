@@ -18,40 +18,6 @@ int count_of(double records) {
   return rounded > max_billing_files ? max_billing_files + 1 : static_cast<int>(rounded);
 }
 
-// The value of a billing file that a record field holds; `File` is a
-// BillingFile or a const one.
-template <typename File>
-auto& text_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::date: return file.date;
-    case FieldKind::patient: return file.patient;
-    case FieldKind::reason: return file.reason;
-    case FieldKind::provider: return file.provider;
-    case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(field.line).date;
-    default: return file.line(field.line).check_number;
-  }
-}
-
-template <typename File>
-auto& amount_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
-    default: return file.line(field.line).own_payment;
-  }
-}
-
-// Calls `visit(field, index)` for every record field of every part, in part
-// order, with its index among the store's record fields.
-template <typename Visit>
-void for_each_record_field(Visit visit) {
-  std::size_t index = 0;
-  for (const PartFile& part : part_files) {
-    for (std::size_t i = 0; i < part.field_count; ++i) visit(part.fields[i], index++);
-  }
-}
-
 }  // namespace
 
 void BillingStore::open(std::string_view drive_prefix) {
@@ -87,24 +53,11 @@ int BillingStore::count_billing_files() {
 
 void BillingStore::load_billing_file(BillingFile& file, double k) {
   for (int part = 1; part <= part_count; ++part) files_.get_record(part, k);
-  for_each_record_field([&](const RecordField& field, std::size_t index) {
-    if (is_amount(field.kind)) {
-      amount_of(file, field) = loaded_amount(decode_double(fields_[index]));
-    } else {
-      text_of(file, field) = fields_[index];
-    }
-  });
-}
-
-void BillingStore::encode_billing_file(const BillingFile& file) {
-  for_each_record_field([&](const RecordField& field, std::size_t index) {
-    fields_[index] =
-        is_amount(field.kind) ? encode_double(amount_of(file, field)) : text_of(file, field);
-  });
+  decode_billing_file(fields_, file);
 }
 
 void BillingStore::append_billing_file(BillingFile& file, int billing_file_count) {
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   // A full store refuses the append before any part file is touched.
   if (billing_file_count >= max_billing_files) raise_error(11, ErrorSite::append_billing_file);
   write_record(billing_file_count + 1);
@@ -113,7 +66,7 @@ void BillingStore::append_billing_file(BillingFile& file, int billing_file_count
 }
 
 void BillingStore::rewrite_billing_file(BillingFile& file, double k) {
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   write_record(k);
   close_all();
   clear_billing_file(file);
@@ -121,7 +74,7 @@ void BillingStore::rewrite_billing_file(BillingFile& file, double k) {
 
 void BillingStore::delete_billing_file(BillingFile& file, double k) {
   clear_billing_file(file);
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   write_record(k);
   close_all();
 }

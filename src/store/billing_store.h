@@ -13,6 +13,7 @@
 
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
+#include "store/billing_record.h"
 #include "store/record_file.h"
 
 namespace claimpad {
@@ -44,14 +45,12 @@ class BillingStore {
 
  private:
   void open_parts(std::string_view drive_prefix, int access_code);
-  // Copies the working copy into the record fields.
-  void encode_billing_file(const BillingFile& file);
   void write_record(double k);
 
   RecordFiles& files_;
   // The record fields, bound to the six layouts in part order; separate
   // from the working copy.
-  std::array<std::string, total_field_count()> fields_;
+  RecordFields fields_;
 };
 
 }  // namespace claimpad
