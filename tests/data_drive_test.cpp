@@ -95,6 +95,22 @@ TEST_F(DataDriveTest, DefaultFoldersAreMadeOwnerOnlyOnFirstUse) {
   EXPECT_TRUE(std::filesystem::exists("B/KEEP"));
 }
 
+// A reader (and the store check) names the same paths but makes nothing.
+TEST_F(DataDriveTest, PathOfNamesTheSamePathsWithoutMakingAFolder) {
+  const DataDrives drives{{std::nullopt, (folder / "named").string(), std::nullopt}};
+  EXPECT_EQ(drives.path_of("A:PART11.CLM"), "A/PART11.CLM");
+  EXPECT_EQ(drives.path_of("b:PART22.CLM"), (folder / "named" / "PART22.CLM").string());
+  EXPECT_EQ(drives.folder_of_drive(2), "C");
+  RecordFiles files(file_system, drives);
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::shared_reading); },
+                       ErrorSite::open_random),
+            21);
+  EXPECT_FALSE(files.exists("A:PART11.CLM"));
+  EXPECT_FALSE(std::filesystem::exists("A"));
+  EXPECT_EQ(drives.resolve("A:PART11.CLM"), drives.path_of("A:PART11.CLM"));
+  EXPECT_TRUE(std::filesystem::is_directory("A"));
+}
+
 TEST_F(DataDriveTest, TheEnvironmentNamesTheFolders) {
   ::setenv("CLAIMPAD_DRIVE_B", (folder / "elsewhere").c_str(), 1);
   ::setenv("CLAIMPAD_DRIVE_C", "", 1);  // empty names nothing: the default folder

@@ -365,20 +365,27 @@ TEST_F(ViewBillingFileTest, AnyFieldWithContentMakesALineShown) {
   }
 }
 
-TEST_F(ViewBillingFileTest, LinesMissingFromShortPartFilesHoldNothing) {
+// Part files cut short no longer load lines 5 to 9 as nothing: the store
+// is refused at its open (21), its parts left as they are, so a save
+// cannot write a torn billing file back for good.
+TEST_F(ViewBillingFileTest, PartFilesCutShortRefuseTheStoreUntouched) {
   BillingFile file = sample_file("SMITH", 1000);
   set_line(file, 1, "03/10/93", "101", 100, 0);
   set_line(file, 3, "03/12/93", "103", 10, 0);
   store_billing_files({file});
-  // Lines 5 to 9 then load as NUL texts and zero amounts.
   write_file("C/PART33.CLM", "");
   write_file("C/PART44.CLM", "");
+  const std::vector<std::string> before = store_bytes();
 
   console.type("V1\r");
   RunResult result = run();
-  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
-  expect_line(3, "03/12/93", "103", "     10.00", "      0.00", "    890.00");
-  for (int k = 4; k <= 9; ++k) expect_number_only(k);
+  ASSERT_TRUE(result.failed) << dump();
+  EXPECT_EQ(result.failed->number, 21);
+  EXPECT_EQ(result.failed->site, ErrorSite::open_random);
+  EXPECT_EQ(result.failed->notice,
+            "store refused: the parts disagree: C/PART33.CLM is 0 bytes (0 records) while "
+            "PART11.CLM holds 1 record; claimpad --check C tells more");
+  EXPECT_EQ(store_bytes(), before);
 }
 
 TEST_F(ViewBillingFileTest, TheNinthLineWithContentLeadsToTheEditPrompt) {

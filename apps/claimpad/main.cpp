@@ -65,10 +65,11 @@ void finish(Program& program, Terminal& terminal) {
   terminal.restore();
 }
 
-// With CLAIMPAD_DEBUG set, what the system said about a failure goes to
-// standard error once the terminal is given back: one line naming the call,
-// the file and the system's message.
+// Once the terminal is given back, a failure's notice (why a store was
+// refused) goes to standard error; with CLAIMPAD_DEBUG set, so does what the
+// system said: one line naming the call, the file and the system's message.
 void tell_cause(const RunTimeError& error) {
+  if (!error.notice.empty()) std::fprintf(stderr, "claimpad: %s\n", error.notice.c_str());
   const char* debug = std::getenv("CLAIMPAD_DEBUG");
   if (debug == nullptr || *debug == '\0') return;
   const std::string cause = describe_cause(error.cause);

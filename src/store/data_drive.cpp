@@ -49,12 +49,21 @@ DataDrives DataDrives::from_environment() {
 
 std::string DataDrives::resolve(std::string_view name) const {
   const std::optional<int> drive = drive_of_name(name);
+  if (drive && !named_folders_[static_cast<std::size_t>(*drive)]) {
+    make_default_folder(default_folders[*drive]);
+  }
+  return path_of(name);
+}
+
+std::string DataDrives::path_of(std::string_view name) const {
+  const std::optional<int> drive = drive_of_name(name);
   if (!drive) return std::string(name);
-  std::string_view file = name.substr(2);
-  const auto& named = named_folders_[static_cast<std::size_t>(*drive)];
-  if (named) return join(*named, file);
-  make_default_folder(default_folders[*drive]);
-  return join(default_folders[*drive], file);
+  return join(folder_of_drive(*drive), name.substr(2));
+}
+
+std::string DataDrives::folder_of_drive(int drive) const {
+  const auto& named = named_folders_[static_cast<std::size_t>(drive)];
+  return named ? *named : default_folders[drive];
 }
 
 namespace {

@@ -26,6 +26,10 @@ class DataDrives {
   // drive A's folder (created first when it is a default folder), a name
   // without a drive prefix in the current folder.
   std::string resolve(std::string_view name) const;
+  // The same path, for a reader or a check: no folder is ever made.
+  std::string path_of(std::string_view name) const;
+  // Drive 0, 1 or 2's folder, as path_of names it ("C" or the named one).
+  std::string folder_of_drive(int drive) const;
 
  private:
   std::array<std::optional<std::string>, 3> named_folders_;
