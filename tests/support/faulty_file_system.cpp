@@ -18,9 +18,9 @@ void FaultyFileSystem::inject(const char* call, int error) {
   injected_ = FileFailure{call, error};
 }
 
-void FaultyFileSystem::plan_fault(int at, Fault fault) {
+void FaultyFileSystem::plan_fault(int at, Fault fault, bool for_good) {
   changes = 0;
-  planned_ = std::make_pair(at, fault);
+  planned_ = Plan{at, fault, for_good};
   struck_ = false;
 }
 
@@ -28,9 +28,10 @@ std::optional<Fault> FaultyFileSystem::change(const std::string& entry) {
   injected_.reset();
   log.push_back(entry);
   ++changes;
-  if (!planned_ || planned_->first != changes) return std::nullopt;
+  if (!planned_ || changes < planned_->at) return std::nullopt;
+  if (changes > planned_->at && !planned_->for_good) return std::nullopt;
   struck_ = true;
-  return planned_->second;
+  return planned_->fault;
 }
 
 bool FaultyFileSystem::fails_here(const std::optional<Fault>& fault, const char* call) {
@@ -116,6 +117,10 @@ void FaultyFileSystem::close(int handle) {
   log.push_back("close " + names_[handle]);
   names_.erase(handle);
   real_.close(handle);
+}
+
+void FaultyFileSystem::close_everything() {
+  while (!names_.empty()) close(names_.begin()->first);
 }
 
 bool FaultyFileSystem::exists(const std::string& path) {

@@ -44,8 +44,13 @@ class FaultyFileSystem final : public FileSystem {
   // The calls that change the disk (create, write, truncate, sync, remove,
   // folder sync) since the last plan, counted from 1.
   int changes = 0;
-  // Strikes `fault` at the change numbered `at` (counted from now on).
-  void plan_fault(int at, Fault fault);
+  // Strikes `fault` at the change numbered `at` (counted from now on), and
+  // at every change after it too when `for_good` (a disk that has died).
+  void plan_fault(int at, Fault fault, bool for_good = false);
+  void clear_fault() { planned_.reset(); }
+  // Closes every file still open through here, as the system does for a
+  // program that died.
+  void close_everything();
   bool fault_struck() const { return struck_; }
 
   int open_exclusive(const std::string& path) override;
@@ -67,7 +72,12 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& real_ = posix_file_system();
   std::map<int, std::string> names_;  // of the open files, by handle
   std::optional<FileFailure> injected_;  // the cause of the last fault made here
-  std::optional<std::pair<int, Fault>> planned_;
+  struct Plan {
+    int at;
+    Fault fault;
+    bool for_good;
+  };
+  std::optional<Plan> planned_;
   bool struck_ = false;
 
   // Notes a fault made here, with the errno the system would have given.
