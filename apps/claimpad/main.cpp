@@ -9,6 +9,7 @@
 
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
+#include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
 #include "console/terminal.h"
@@ -114,10 +115,16 @@ int run(Program& program, Terminal& terminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && is_store_command(argv[1])) {
+    return run_store_command(argc, argv, posix_file_system(), DataDrives::from_environment(),
+                             stdout, stderr);
+  }
   if (argc > 1) {
     std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {
       std::fputs(usage_text, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(store_command_help, stdout);
       return 0;
     }
     if (option == "--version") {

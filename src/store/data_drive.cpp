@@ -90,6 +90,21 @@ unsigned char read_drive_file(FileSystem& files) {
   return got == 0 ? 0 : key;
 }
 
+unsigned char peek_drive_file(FileSystem& files) {
+  if (!files.exists(drive_file_name)) return 0;
+  const int handle = files.open_shared(drive_file_name);
+  if (handle < 0) drive_file_failure(21, ErrorSite::read_drive_file, files);
+  unsigned char key = 0;
+  const long long got = files.read_at(handle, &key, 1, 0);
+  const FileFailure failure = files.last_failure();
+  files.close(handle);
+  if (got < 0) {
+    raise_system_error(21, ErrorSite::read_drive_file, failure.call, drive_file_name,
+                       failure.error);
+  }
+  return got == 0 ? 0 : key;
+}
+
 void write_drive_file(FileSystem& files, unsigned char key) {
   constexpr ErrorSite site = ErrorSite::write_drive_file;
   const int handle = files.open_exclusive(drive_file_name);

@@ -43,5 +43,8 @@ class DataDrives {
 inline constexpr const char* drive_file_name = "DRIVE.DAT";
 unsigned char read_drive_file(FileSystem& files);
 void write_drive_file(FileSystem& files, unsigned char key);
+// The same key read without making or changing anything, shared with
+// readers: 0 when DRIVE.DAT is missing or empty.
+unsigned char peek_drive_file(FileSystem& files);
 
 }  // namespace claimpad
