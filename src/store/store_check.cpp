@@ -173,6 +173,7 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   if (::mkdir(report.backup_folder.c_str(), 0700) != 0) {
     raise_system_error(21, site, "mkdir", report.backup_folder, errno);
   }
+  ::chmod(report.backup_folder.c_str(), 0700);  // owner-only whatever the umask left
   for (int i = 0; i < part_count; ++i) {
     const OpenPart& part = held.parts()[i];
     if (part.handle < 0) continue;
