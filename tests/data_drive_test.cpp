@@ -102,9 +102,10 @@ TEST_F(DataDriveTest, PathOfNamesTheSamePathsWithoutMakingAFolder) {
   EXPECT_EQ(drives.path_of("b:PART22.CLM"), (folder / "named" / "PART22.CLM").string());
   EXPECT_EQ(drives.folder_of_drive(2), "C");
   RecordFiles files(file_system, drives);
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::shared_reading); },
-                       ErrorSite::open_random),
-            21);
+  EXPECT_EQ(
+      failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::shared_reading); },
+                 ErrorSite::open_random),
+      21);
   EXPECT_FALSE(files.exists("A:PART11.CLM"));
   EXPECT_FALSE(std::filesystem::exists("A"));
   EXPECT_EQ(drives.resolve("A:PART11.CLM"), drives.path_of("A:PART11.CLM"));

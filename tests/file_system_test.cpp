@@ -64,11 +64,20 @@ TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughA
       testing::write_file_bytes(victim, "Zvictim");
       const std::string name = path("PART22.CLM");
       switch (c.name) {
-        case Name::own_file: testing::write_file_bytes(name, "own"); break;
-        case Name::missing: break;
-        case Name::link_to_file: std::filesystem::create_symlink(victim, name); break;
-        case Name::link_to_folder: std::filesystem::create_symlink(folder / "elsewhere", name); break;
-        case Name::dangling_link: std::filesystem::create_symlink(path("elsewhere/NEW"), name); break;
+        case Name::own_file:
+          testing::write_file_bytes(name, "own");
+          break;
+        case Name::missing:
+          break;
+        case Name::link_to_file:
+          std::filesystem::create_symlink(victim, name);
+          break;
+        case Name::link_to_folder:
+          std::filesystem::create_symlink(folder / "elsewhere", name);
+          break;
+        case Name::dangling_link:
+          std::filesystem::create_symlink(path("elsewhere/NEW"), name);
+          break;
         case Name::foreign_file:
           // Only root can give a file away; other users test the rest.
           if (!can_give_away) continue;

@@ -108,13 +108,16 @@ TEST(JournalTest, ASealedJournalOfAnotherShapeIsNotWhole) {
     const char* label;
     std::string bytes;
   } cases[] = {
-      {"another mark", sealed("CLMJRNL2" + le(6, 4) + journal_with(0, entry(0, 279, 279, "")).substr(12, 144))},
-      {"five parts", sealed("CLMJRNL1" + le(5, 4) + journal_with(0, entry(0, 279, 279, "")).substr(12, 144))},
+      {"another mark",
+       sealed("CLMJRNL2" + le(6, 4) + journal_with(0, entry(0, 279, 279, "")).substr(12, 144))},
+      {"five parts",
+       sealed("CLMJRNL1" + le(5, 4) + journal_with(0, entry(0, 279, 279, "")).substr(12, 144))},
       {"another record length", journal_with(2, entry(2, 234, 234, "", 77))},
       {"offset inside a record", journal_with(1, entry(1, 234, 100, std::string(78, 'x')))},
       {"fewer bytes than the record", journal_with(1, entry(1, 234, 78, std::string(77, 'x')))},
       {"bytes past the old end", journal_with(1, entry(1, 234, 234, "x"))},
-      {"longer than any store", journal_with(5, entry(5, 15ull << 24 | 15, 15, std::string(15, 'x')))},
+      {"longer than any store",
+       journal_with(5, entry(5, 15ull << 24 | 15, 15, std::string(15, 'x')))},
       {"offset beyond any record", journal_with(5, entry(5, 45, 15ull << 24, ""))},
   };
   for (const auto& c : cases) EXPECT_FALSE(decode_journal(c.bytes)) << c.label;

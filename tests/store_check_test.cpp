@@ -160,7 +160,8 @@ TEST_F(StoreCheckTest, AJournalIsReportedAndTheRepairRollsItBack) {
   const RepairReport repaired = repair();
   EXPECT_EQ(repaired.journal, JournalState::whole);
   EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PARTS.JNL"), journal_bytes);
-  EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PART11.CLM"), before[0] + std::string(93, 'N'));
+  EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PART11.CLM"),
+            before[0] + std::string(93, 'N'));
   EXPECT_EQ(repaired.kept, 2u);
   EXPECT_EQ(repaired.moved_aside, (std::array<std::uint64_t, 6>{}));
   EXPECT_EQ(all_bytes(folder), before);
@@ -174,6 +175,25 @@ TEST_F(StoreCheckTest, AJournalIsReportedAndTheRepairRollsItBack) {
   EXPECT_EQ(repair().journal, JournalState::torn);
   EXPECT_FALSE(std::filesystem::exists(journal));
   EXPECT_TRUE(check().sound());
+}
+
+// Nothing is cut before the copy is whole: a copy that fails at any of its
+// changes (the files made, written, synced, the folders synced) leaves the
+// broken store as it was, for a repair into another folder.
+TEST_F(StoreCheckTest, ARepairWhoseBackupFailsChangesNothing) {
+  store_records(2);
+  set_length(3, 78 + 10);
+  const StoreBytes broken = all_bytes(folder);
+  // Six parts, each made, written and synced, and two folder syncs.
+  const int copy_changes = 6 * 3 + 2;
+  for (int at = 1; at <= copy_changes; ++at) {
+    file_system.plan_fault(at, Fault::error);
+    const std::string name = "BACKUP-" + std::to_string(at);
+    EXPECT_EQ(failure_of([&] { repair_store(file_system, folder.string(), name); }), 21) << at;
+    EXPECT_EQ(all_bytes(folder), broken) << at;
+  }
+  file_system.clear_fault();
+  EXPECT_EQ(repair().kept, 1u);
 }
 
 TEST_F(StoreCheckTest, DamagedAmountsAreFoundInEveryPart) {

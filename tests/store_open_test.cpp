@@ -79,7 +79,7 @@ class StoreOpenTest : public StoreTest {
   }
 };
 
-// The damage the issue tracker met and the shapes around it: whatever
+// The damage met in real stores and the shapes around it: whatever
 // part is out of line, the open is refused with a notice naming it and its
 // length, nothing is written or made, and a reader is refused the same way.
 TEST_F(StoreOpenTest, PartsThatDisagreeAreRefusedWithThePartAndItsLengthNamed) {
@@ -143,8 +143,8 @@ TEST_F(StoreOpenTest, MissingPartsBesideEmptyOnesAreMadeEmpty) {
   }
 }
 
-// A save that died with parts half written: records 2 of parts 1 to 3 are
-// new, part 4 has grown, parts 5 and 6 are old. The journal holds what they
+// A save that died with parts half written: record 2 of PART11 to PART33
+// is new, PART44 has grown, PART55 and PART66 are old. The journal holds what they
 // were; the open gives every part its old bytes and length back, makes them
 // durable, removes the journal and syncs the folder.
 TEST_F(StoreOpenTest, AWholeJournalIsRolledBackAndTheResultSyncedBeforeTheStoreIsUsed) {
@@ -268,7 +268,8 @@ TEST_F(StoreOpenTest, LinksAndOtherUsersFilesAreRefusedAtTheOpen) {
       case link_to_victim: std::filesystem::create_symlink(victim, target); break;
       case dangling_link: std::filesystem::create_symlink(elsewhere / "made", target); break;
       case other_user:
-        write_file_bytes(target, std::string(c.name) == "PARTS.JNL" ? "" : std::string(3 * 78, ' '));
+        write_file_bytes(target,
+                         std::string(c.name) == "PARTS.JNL" ? "" : std::string(3 * 78, ' '));
         ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
         break;
     }

@@ -1,5 +1,6 @@
 #include "store/billing_store.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -54,38 +55,34 @@ void BillingStore::open_for_reading(std::string_view drive_prefix) {
 }
 
 void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
+  const auto open_part = [&](int i) {
+    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
+  };
   // A missing part holds nothing. It is made empty only when every part
   // there is empty too (a new drive, or a first open cut short; a reader
   // then fails on it); beside a part that holds records, it is the damage
-  // the check below refuses, and nothing is made.
+  // the check refuses, and nothing is made.
   std::array<bool, part_count> missing{};
-  bool any_missing = false, all_missing = true;
+  for (int i = 0; i < part_count; ++i) missing[i] = !files_.exists(part_name(drive_prefix, i));
+  const bool all_missing = std::all_of(missing.begin(), missing.end(), [](bool m) { return m; });
   for (int i = 0; i < part_count; ++i) {
-    missing[i] = !files_.exists(part_name(drive_prefix, i));
-    any_missing = any_missing || missing[i];
-    all_missing = all_missing && missing[i];
+    if (!missing[i] || all_missing) open_part(i);
   }
-  for (int i = 0; i < part_count; ++i) {
-    if (missing[i] && !all_missing) continue;
-    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
+  if (all_missing || std::none_of(missing.begin(), missing.end(), [](bool m) { return m; })) {
+    return;
   }
-  if (!any_missing || all_missing) return;
-
   std::array<std::optional<std::uint64_t>, part_count> lengths;
-  bool all_empty = true;
   int one_open = 0;
   for (int i = 0; i < part_count; ++i) {
     if (missing[i]) continue;
     lengths[i] = static_cast<std::uint64_t>(files_.file_length(i + 1));
-    all_empty = all_empty && *lengths[i] == 0;
     one_open = i + 1;
   }
-  if (!all_empty) refuse_shape(shape_of(lengths), files_.path_of(one_open), drive_prefix);
+  if (std::any_of(lengths.begin(), lengths.end(), [](const auto& l) { return l.value_or(0); })) {
+    refuse_shape(shape_of(lengths), files_.path_of(one_open), drive_prefix);
+  }
   for (int i = 0; i < part_count; ++i) {
-    if (missing[i]) {
-      files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length,
-                         access_code);
-    }
+    if (missing[i]) open_part(i);
   }
 }
 

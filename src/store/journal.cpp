@@ -1,5 +1,6 @@
 #include "store/journal.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "store/file_system.h"
@@ -60,9 +61,7 @@ class Reader {
 // the part's old length reached.
 std::uint64_t saved_count(std::uint64_t length, std::uint64_t offset, int record_length) {
   if (offset >= length) return 0;
-  const std::uint64_t left = length - offset;
-  return left < static_cast<std::uint64_t>(record_length) ? left
-                                                          : static_cast<std::uint64_t>(record_length);
+  return std::min(length - offset, static_cast<std::uint64_t>(record_length));
 }
 
 [[noreturn]] void fail(FileSystem& files, int number, ErrorSite site, const std::string& path) {

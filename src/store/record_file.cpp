@@ -137,7 +137,9 @@ long long RecordFiles::offset_of(int file_number, double record_number) {
   return record_offset(file, record_number, ErrorSite::put_record);
 }
 
-bool RecordFiles::exists(std::string_view name) const { return files_.exists(drives_.path_of(name)); }
+bool RecordFiles::exists(std::string_view name) const {
+  return files_.exists(drives_.path_of(name));
+}
 
 bool RecordFiles::is_open(int file_number) const {
   if (file_number == 0) return false;

@@ -104,36 +104,40 @@ void find_damaged(FileSystem& files, const OpenPart& part, int index, std::uint6
   }
 }
 
-// Copies one file's bytes into a new file (create-or-fail) and syncs it.
+// Copies one open file's bytes into a new file (create-or-fail) and syncs
+// it.
 void copy_file(FileSystem& files, int from, const std::string& from_path, const std::string& to) {
   const int handle = files.create_new(to);
   if (handle < 0) fail(files, to);
+  const std::string* failed = nullptr;  // the path the failure was about
   std::string block(1 << 16, '\0');
-  std::uint64_t offset = 0;
-  bool copied = true;
-  std::string failed_path;
-  while (copied) {
+  for (std::uint64_t offset = 0; failed == nullptr;) {
     const long long got = files.read_at(from, block.data(), block.size(), offset);
     if (got < 0) {
-      copied = false;
-      failed_path = from_path;
+      failed = &from_path;
+    } else if (got == 0) {
+      if (!files.sync(handle)) failed = &to;
       break;
-    }
-    if (got == 0) break;
-    if (files.write_at(handle, block.data(), static_cast<std::size_t>(got), offset) != got) {
-      copied = false;
-      failed_path = to;
-      break;
+    } else if (files.write_at(handle, block.data(), static_cast<std::size_t>(got), offset) != got) {
+      failed = &to;
     }
     offset += static_cast<std::uint64_t>(got);
   }
-  if (copied && !files.sync(handle)) {
-    copied = false;
-    failed_path = to;
-  }
   const FileFailure failure = files.last_failure();
   files.close(handle);
-  if (!copied) raise_system_error(21, site, failure.call, failed_path, failure.error);
+  if (failed != nullptr) raise_system_error(21, site, failure.call, *failed, failure.error);
+}
+
+// The same for a file known by its path, opened shared for the copy.
+void copy_named_file(FileSystem& files, const std::string& from, const std::string& to) {
+  const int handle = files.open_shared(from);
+  if (handle < 0) fail(files, from);
+  struct Closer {
+    FileSystem& files;
+    int handle;
+    ~Closer() { files.close(handle); }
+  } closer{files, handle};
+  copy_file(files, handle, from, to);
 }
 
 }  // namespace
@@ -181,15 +185,7 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
     report.backed_up.push_back(part_files[i].name);
   }
   if (found != JournalState::none) {
-    const int handle = files.open_shared(journal);
-    if (handle < 0) fail(files, journal);
-    try {
-      copy_file(files, handle, journal, in_folder(report.backup_folder, journal_name));
-    } catch (const RunTimeError&) {
-      files.close(handle);
-      throw;
-    }
-    files.close(handle);
+    copy_named_file(files, journal, in_folder(report.backup_folder, journal_name));
     report.backed_up.push_back(journal_name);
   }
   if (!files.sync_folder(report.backup_folder)) fail(files, report.backup_folder);
@@ -201,7 +197,8 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   report.kept = shape.common_records();
   for (int i = 0; i < part_count; ++i) {
     const OpenPart& part = held.parts()[i];
-    const std::uint64_t length = report.kept * static_cast<std::uint64_t>(part_files[i].record_length);
+    const std::uint64_t length =
+        report.kept * static_cast<std::uint64_t>(part_files[i].record_length);
     report.moved_aside[i] = shape.parts[i].length - length;
     if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
   }

@@ -42,11 +42,11 @@ class StoreTest : public ::testing::Test {
  protected:
   ~StoreTest() override;
 
-  std::string bytes(int part) const;  // part 1 to 6
+  std::string bytes(int part) const;  // from 1 (PART11.CLM) to 6 (PART66.CLM)
   std::string record(int part, int k) const;
   void write(int part, const std::string& content) const;
   void set_length(int part, off_t length) const;
-  // Every part at a length in records, and extra bytes on part 1.
+  // Every part at a length in records, and extra bytes on PART11.CLM.
   void set_records(std::uint64_t records, off_t extra_on_first = 0) const;
   // The store as open_billing_store leaves it: open, with the count.
   int open_and_count();
