@@ -9,8 +9,9 @@
 // damage, 2 when the store cannot be checked. --repair copies the parts to
 // a dated backup folder in the drive's folder, then cuts every part to the
 // records all six hold whole, and says what it kept and what it moved
-// aside; it exits 0 when the store is sound afterwards, 2 when it could
-// not be repaired. Why a store cannot be had goes to standard error.
+// aside (and which damaged amounts remain: it changes no amount); it exits
+// 0 once the parts agree, 2 when it could not repair. Why a store cannot
+// be had goes to standard error.
 #pragma once
 
 #include <cstdio>
