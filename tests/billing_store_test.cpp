@@ -26,6 +26,7 @@
 #include "store/file_system.h"
 #include "support/failures.h"
 #include "support/faulty_file_system.h"
+#include "support/store_fixture.h"
 #include "support/temporary_folder.h"
 
 // Every fsync the store really makes, by the path of what was synced. This
@@ -53,107 +54,10 @@ namespace {
 using namespace std::string_literals;
 using testing::failure_of;
 
-const char* const part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
-                                  "PART44.CLM", "PART55.CLM", "PART66.CLM"};
-constexpr int record_lengths[] = {93, 78, 78, 52, 72, 15};
-
-// Hand-made bytes of the fixtures.
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using namespace testing;  // the store fixture's names
 const std::string zero = std::string(8, '\0');
-const std::string d100 = "\x00\x00\x00\x00\x00\x00\x59\x40"s;      // 100
-const std::string d1234_56 = "\x00\x00\x00\x80\x3D\x4A\x93\x40"s;  // 1234.56f
-const std::string d25 = "\x00\x00\x00\x00\x00\x00\x39\x40"s;       // 25
-const std::string d_minus_2 = "\x00\x00\x00\x00\x00\x00\x00\xC0"s; // -2
 
-// A billing file with something in every part file.
-BillingFile sample_file() {
-  BillingFile file;
-  clear_billing_file(file);
-  file.date = "01/02/93";
-  file.patient = "SMITH";
-  file.reason = "CHECK-UP AND X-RAY OF CHEST";  // 27: cut at 20
-  file.provider = "DR. JONES";
-  file.total_charges = 1234.56f;
-  file.account_number = "AC-778";
-  file.line(1) = {"01/15/93", "123", 100, 25};
-  file.line(3) = {"02/01/93", "4567", 0, -2};
-  file.line(9) = {"12/31/93", "CHK12345X", 25, 100};
-  return file;
-}
-
-// The six records of sample_file(), as they stand on disk.
-std::array<std::string, 6> sample_records() {
-  const std::string blank_line = pad("", 10) + zero + zero;
-  return {
-      pad("01/02/93", 9) + pad("SMITH", 10) + "CHECK-UP AND X-RAY O" + pad("DR. JONES", 20) +
-          d1234_56 + pad("01/15/93", 10) + d100 + d25,
-      blank_line + pad("02/01/93", 10) + zero + d_minus_2 + blank_line,
-      blank_line + blank_line + blank_line,
-      blank_line + pad("12/31/93", 10) + d25 + d100,
-      pad("123", 8) + pad("", 8) + pad("4567", 8) + pad("", 40) + "CHK12345",
-      pad("AC-778", 15),
-  };
-}
-
-// The six records of a deleted billing file.
-std::array<std::string, 6> cleared_records() {
-  const std::string blank_line = pad("", 10) + zero + zero;
-  return {pad("", 59) + zero + blank_line,
-          blank_line + blank_line + blank_line,
-          blank_line + blank_line + blank_line,
-          blank_line + blank_line,
-          pad("", 72),
-          pad("", 15)};
-}
-
-// Drive C is a fresh temporary folder.
-class BillingStoreTest : public ::testing::Test {
- protected:
-  ~BillingStoreTest() override {
-    files.close_file(0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  std::string bytes(int part) const {
-    return testing::read_file_bytes(folder / part_names[part - 1]);
-  }
-  std::string record(int part, int k) const {
-    const std::size_t length = record_lengths[part - 1];
-    return bytes(part).substr((k - 1) * length, length);
-  }
-  void write(int part, const std::string& content) const {
-    testing::write_file_bytes(folder / part_names[part - 1], content);
-  }
-  void set_length(int part, off_t length) const {
-    std::ofstream(folder / part_names[part - 1], std::ios::binary | std::ios::app).close();
-    ASSERT_EQ(::truncate((folder / part_names[part - 1]).c_str(), length), 0);
-  }
-  // The store as open_billing_store leaves it: open, with the count.
-  int open_and_count() {
-    store.open("C:");
-    return store.count_billing_files();
-  }
-  void append(BillingFile file) {
-    const int count = open_and_count();
-    store.append_billing_file(file, count);
-  }
-  bool store_closed() const {
-    for (int n = 1; n <= 6; ++n) {
-      if (files.is_open(n)) return false;
-    }
-    return true;
-  }
-
-  std::filesystem::path folder = testing::make_temporary_folder("store");
-  testing::FaultyFileSystem file_system;
-  DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
-  RecordFiles files{file_system, drives};
-  BillingStore store{files};
-};
+class BillingStoreTest : public StoreTest {};
 
 void expect_clear(const BillingFile& file) {
   EXPECT_EQ(file.date, pad("", 10));
@@ -200,7 +104,9 @@ TEST_F(BillingStoreTest, AppendToAnEmptyStoreWritesRecordOneOfEveryPartFile) {
   EXPECT_EQ(open_and_count(), 1);
 }
 
-TEST_F(BillingStoreTest, AppendGoesBehindTheCountInPartOrderAndSyncsBeforeClosing) {
+// The journal is durable (file and folder) before the first part is
+// touched, and goes only once all six are synced.
+TEST_F(BillingStoreTest, AppendGoesBehindTheCountInPartOrderInsideTheJournal) {
   append(sample_file());
   BillingFile second = sample_file();
   second.patient = "BROWN";
@@ -210,11 +116,8 @@ TEST_F(BillingStoreTest, AppendGoesBehindTheCountInPartOrderAndSyncsBeforeClosin
 
   EXPECT_EQ(record(1, 2).substr(9, 10), pad("BROWN", 10));
   EXPECT_EQ(record(1, 1).substr(9, 10), pad("SMITH", 10));
-  std::vector<std::string> expected;
-  for (const char* name : part_names) expected.push_back("write "s + name);
-  for (const char* name : part_names) expected.push_back("sync "s + name);
-  for (const char* name : part_names) expected.push_back("close "s + name);
-  EXPECT_EQ(file_system.log, expected);
+  EXPECT_EQ(file_system.log, write_log());
+  EXPECT_FALSE(std::filesystem::exists(folder / "PARTS.JNL"));
 }
 
 TEST_F(BillingStoreTest, LoadGivesEveryFieldItsFullStoredWidth) {
@@ -285,33 +188,12 @@ TEST_F(BillingStoreTest, LoadRoundsTheRecordNumberAndRefusesZero) {
   EXPECT_EQ(failure_of([&] { store.load_billing_file(file, 0.4); }, ErrorSite::get_record), 11);
 }
 
-TEST_F(BillingStoreTest, ShortPartFilesLoadAsNulTextsAndZeroAmounts) {
-  const auto records = sample_records();
-  write(1, records[0]);
-  write(2, records[1].substr(0, 30));  // line 2 whole, line 3's date cut after 4 bytes
-  write(3, records[2]);
-  write(4, records[3]);
-  write(5, records[4]);
-  write(6, "");  // the account number's record is missing
-  open_and_count();
-  BillingFile file;
-  store.load_billing_file(file, 1);
-
-  EXPECT_EQ(file.patient, pad("SMITH", 10));
-  EXPECT_EQ(file.account_number, std::string(15, '\0'));
-  EXPECT_EQ(file.line(2).date, pad("", 10));
-  EXPECT_EQ(file.line(3).date, "02/0" + std::string(6, '\0'));
-  EXPECT_EQ(file.line(3).own_payment, 0);
-  EXPECT_EQ(file.line(4).date, std::string(10, '\0'));
-  EXPECT_EQ(file.line(9).insurance_payment, 25);
-}
-
 TEST_F(BillingStoreTest, DamagedAmountsEndWithTheFloatingPointFailure) {
   const std::string beyond_single = "\x00\x00\x00\x00\x00\x00\xF0\x47"s;  // 2^128
   const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
   auto records = sample_records();
   records[0].replace(59, 8, largest_single);
-  write(1, records[0]);
+  for (int part = 1; part <= 6; ++part) write(part, records[part - 1]);
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
@@ -325,26 +207,21 @@ TEST_F(BillingStoreTest, DamagedAmountsEndWithTheFloatingPointFailure) {
   EXPECT_THROW(store.load_billing_file(file, 1), FloatingPointFailure);
 }
 
-TEST_F(BillingStoreTest, CountIsTheFirstPartFileLengthOver93Rounded) {
-  const struct {
-    off_t length;
-    int count;
-  } cases[] = {{0, 0}, {46, 0}, {47, 1}, {100, 1}, {140, 2}, {279, 3}, {3047377, 32767}};
-  for (const auto& c : cases) {
-    set_length(1, c.length);
-    set_length(2, 5 * 78);  // the other part files do not count
-    EXPECT_EQ(open_and_count(), c.count) << c.length;
+TEST_F(BillingStoreTest, CountIsTheRecordsTheSixPartsHold) {
+  for (int records : {0, 1, 3, 32767}) {
+    set_records(static_cast<std::uint64_t>(records));  // sparse: nothing is really stored
+    EXPECT_EQ(open_and_count(), records);
     files.close_file(0);
   }
 }
 
 TEST_F(BillingStoreTest, CountAbove32767Is34) {
-  for (off_t length : {off_t{3047378}, off_t{93} * 40000, off_t{1} << 36}) {
-    set_length(1, length);  // sparse: nothing is really stored
+  for (std::uint64_t records : {32768u, 40000u, 16777216u}) {
+    set_records(records);  // sparse: nothing is really stored
     store.open("C:");
     EXPECT_EQ(failure_of([&] { store.count_billing_files(); }, ErrorSite::count_billing_files),
               34)
-        << length;
+        << records;
     files.close_file(0);
   }
 }
@@ -389,7 +266,7 @@ TEST_F(BillingStoreTest, RewriteWritesRecordKAndClears) {
   EXPECT_EQ(record(5, 2).substr(64), pad("9", 8));
   EXPECT_EQ(record(6, 2), pad("CHANGED", 15));
   EXPECT_EQ(bytes(6).size(), 45u);
-  EXPECT_EQ(file_system.log.size(), 18u);  // six writes, six syncs, six closes
+  EXPECT_EQ(file_system.log, write_log());
   EXPECT_TRUE(store_closed());
   expect_clear(file);
   EXPECT_EQ(open_and_count(), 3);
@@ -416,30 +293,25 @@ TEST_F(BillingStoreTest, DeletingFileTwoOfThreeLeavesBlanksAndZeros) {
   EXPECT_EQ(open_and_count(), 3);
 }
 
-TEST_F(BillingStoreTest, AFullDiskOnTheFourthPartFileLeavesTheFirstThreeWritten) {
+// A disk that runs full on the fourth part no longer leaves a torn billing
+// file behind: the append is rolled back before the failure is reported.
+TEST_F(BillingStoreTest, AFullDiskOnTheFourthPartFileRollsTheAppendBack) {
   append(sample_file());
+  const auto before = all_bytes(folder);
   open_and_count();
-  file_system.room = 93 + 78 + 78;  // room for the first three records only
+  // Room for the journal of an append (its header and six empty entries)
+  // and the first three records only.
+  file_system.room = 12 + 6 * 24 + 4 + 93 + 78 + 78;
   BillingFile file = sample_file();
   file.patient = "LOST";
   EXPECT_EQ(failure_of([&] { store.append_billing_file(file, 1); }, ErrorSite::put_record), 12);
   EXPECT_EQ(file.patient, "LOST");  // a failed append clears nothing
-  files.close_file(0);              // as the program's end does
+  EXPECT_TRUE(store_closed());
   file_system.room = -1;
 
-  const int lengths_after[] = {186, 156, 156, 52, 72, 15};
-  for (int part = 1; part <= 6; ++part) {
-    EXPECT_EQ(bytes(part).size(), static_cast<std::size_t>(lengths_after[part - 1]))
-        << part_names[part - 1];
-  }
-  EXPECT_EQ(open_and_count(), 2);  // the count follows the first part file
-  store.load_billing_file(file, 2);
-  EXPECT_EQ(file.patient, pad("LOST", 10));
-  EXPECT_EQ(file.line(7).date, pad("", 10));
-  EXPECT_EQ(file.line(8).date, std::string(10, '\0'));
-  EXPECT_EQ(file.line(9).insurance_payment, 0);
-  EXPECT_EQ(file.line(1).check_number, std::string(8, '\0'));
-  EXPECT_EQ(file.account_number, std::string(15, '\0'));
+  EXPECT_EQ(all_bytes(folder), before);
+  EXPECT_FALSE(std::filesystem::exists(folder / "PARTS.JNL"));
+  EXPECT_EQ(open_and_count(), 1);
 }
 
 TEST_F(BillingStoreTest, ASecondCopyOfTheProgramCannotOpenTheStore) {
@@ -475,7 +347,7 @@ TEST_F(BillingStoreTest, AFailureKeepsTheSystemsCause) {
   EXPECT_NE(describe_cause(locked).find("PART11.CLM: "), std::string::npos);
 
   BillingFile file = sample_file();
-  file_system.room = 100;
+  file_system.room = 160 + 100;  // the journal of an append, then 100 bytes of parts
   const SystemCause full = cause_of([&] { store.append_billing_file(file, 1); });
   EXPECT_EQ(full.call, "write");
   EXPECT_EQ(full.path, (folder / "PART22.CLM").string());
@@ -502,15 +374,6 @@ TEST_F(BillingStoreTest, PartFilesLieOnTheChosenDrive) {
   EXPECT_EQ(std::filesystem::file_size(other / "PART66.CLM"), 15u);
   EXPECT_FALSE(std::filesystem::exists(folder / "PART66.CLM"));
   std::filesystem::remove_all(other);
-}
-
-// The bytes of all six part files, as one text per part.
-std::array<std::string, 6> all_bytes(const std::filesystem::path& folder) {
-  std::array<std::string, 6> out;
-  for (int part = 0; part < 6; ++part) {
-    out[part] = testing::read_file_bytes(folder / part_names[part]);
-  }
-  return out;
 }
 
 // A billing file shown as saved is on the disk whole: a fresh default

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -93,6 +94,23 @@ TEST_F(DataDriveTest, DefaultFoldersAreMadeOwnerOnlyOnFirstUse) {
   std::ofstream("B/KEEP") << "x";
   EXPECT_EQ(drives.resolve("B:PART22.CLM"), "B/PART22.CLM");  // an existing folder stays
   EXPECT_TRUE(std::filesystem::exists("B/KEEP"));
+}
+
+// A reader (and the store check) names the same paths but makes nothing.
+TEST_F(DataDriveTest, PathOfNamesTheSamePathsWithoutMakingAFolder) {
+  const DataDrives drives{{std::nullopt, (folder / "named").string(), std::nullopt}};
+  EXPECT_EQ(drives.path_of("A:PART11.CLM"), "A/PART11.CLM");
+  EXPECT_EQ(drives.path_of("b:PART22.CLM"), (folder / "named" / "PART22.CLM").string());
+  EXPECT_EQ(drives.folder_of(2), "C");
+  RecordFiles files(file_system, drives);
+  EXPECT_EQ(
+      failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::shared_reading); },
+                 ErrorSite::open_random),
+      21);
+  EXPECT_FALSE(files.exists("A:PART11.CLM"));
+  EXPECT_FALSE(std::filesystem::exists("A"));
+  EXPECT_EQ(drives.resolve("A:PART11.CLM"), drives.path_of("A:PART11.CLM"));
+  EXPECT_TRUE(std::filesystem::is_directory("A"));
 }
 
 TEST_F(DataDriveTest, TheEnvironmentNamesTheFolders) {
@@ -229,6 +247,35 @@ TEST_F(DataDriveTest, ADriveFileThatIsAFolderIs21) {
   EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
   EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
             21);
+}
+
+// A DRIVE.DAT that is a link is refused, so a key typed at the prompt
+// never lands in the file it points to, and a dangling link makes nothing;
+// one that belongs to another user is refused as well.
+TEST_F(DataDriveTest, ADriveFileThatIsALinkOrAnotherUsersIs21) {
+  const struct {
+    const char* label;
+    std::function<void()> make;
+  } cases[] = {
+      {"link", [&] { std::filesystem::create_symlink(folder / "victim", "DRIVE.DAT"); }},
+      {"dangling link", [&] { std::filesystem::create_symlink(folder / "made", "DRIVE.DAT"); }},
+      {"another user's", [&] {
+         write("DRIVE.DAT", "B");
+         if (::chown("DRIVE.DAT", 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("DRIVE.DAT");
+    write("victim", "Zvictim");
+    c.make();
+    EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
+    EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),
+              21);
+    EXPECT_EQ(bytes("victim"), "Zvictim");
+    EXPECT_FALSE(std::filesystem::exists("made"));
+  }
+  EXPECT_EQ(bytes("DRIVE.DAT"), "B");
 }
 
 TEST_F(DataDriveTest, ADriveFileInUseElsewhereIs21) {

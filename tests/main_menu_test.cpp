@@ -53,11 +53,6 @@ class MainMenuTest : public FlowTest {
     return open;
   }
 
-  // The first part file of drive C at a length in bytes (the rest stay empty).
-  void set_first_part_length(std::uintmax_t length) {
-    write_file("C/PART11.CLM", "");
-    std::filesystem::resize_file(folder / "C" / "PART11.CLM", length);
-  }
 
   std::vector<std::string> screen_cells() const {
     std::vector<std::string> rows;
@@ -93,20 +88,34 @@ TEST_F(MainMenuTest, DriveCTypedAtThePromptOpensTheStoreAndShowsTheMenu) {
   }
 }
 
-TEST_F(MainMenuTest, CountIsTheFirstPartFileLengthOver93Rounded) {
+// The count is the records the six parts hold. A first part file with a
+// partial record no longer rounds to a count: the store is refused at its
+// open, before the menu shows anything of it.
+TEST_F(MainMenuTest, CountIsTheRecordsOfTheSixPartsAndAPartialRecordIsRefused) {
   struct CountCase {
-    std::uintmax_t length;
-    const char* shown;
+    std::uintmax_t records;
+    std::uintmax_t extra_bytes;  // of the first part file
+    const char* shown;           // nullptr: refused
   };
   const CountCase cases[] = {
-      {0, "0"},         {93, "1"},          {100, "1"},      {140, "2"},
-      {12 * 93, "12"},  {13 * 93 - 47, "12"}, {3047377, "32767"},
+      {0, 0, "0"},       {1, 0, "1"},       {12, 0, "12"},       {32767, 0, "32767"},
+      {0, 46, nullptr},  {1, 7, nullptr},   {12, 46, nullptr},   {32767, 46, nullptr},
   };
   choose_drive('C');
   for (const CountCase& c : cases) {
-    set_first_part_length(c.length);
+    SCOPED_TRACE(::testing::Message() << c.records << " + " << c.extra_bytes);
+    set_store_records('C', c.records);
+    std::filesystem::resize_file(folder / "C" / "PART11.CLM", c.records * 93 + c.extra_bytes);
     const RunResult result = run();
-    ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << c.length << dump();
+    if (c.shown == nullptr) {
+      ASSERT_TRUE(result.failed) << dump();
+      EXPECT_EQ(result.failed->number, 21);
+      EXPECT_EQ(result.failed->site, ErrorSite::open_random);
+      EXPECT_NE(result.failed->notice.find("PART11.CLM is "), std::string::npos);
+      EXPECT_EQ(open_part_files(), 0);
+      continue;
+    }
+    ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
     expect_menu_screen(c.shown);
     EXPECT_EQ(program->billing_file_count, std::stoi(c.shown));
   }
@@ -114,7 +123,7 @@ TEST_F(MainMenuTest, CountIsTheFirstPartFileLengthOver93Rounded) {
 
 TEST_F(MainMenuTest, TwelveBillingFilesShowInColumns73And74) {
   choose_drive('C');
-  write_file("C/PART11.CLM", std::string(12 * 93, ' '));
+  set_store_records('C', 12);
   const RunResult result = run();
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   EXPECT_EQ(text(24, 55, 18), "NUMBER OF FILES:  ");
@@ -125,7 +134,7 @@ TEST_F(MainMenuTest, TwelveBillingFilesShowInColumns73And74) {
 
 TEST_F(MainMenuTest, StoreOfMoreThan32767BillingFilesFails34) {
   choose_drive('C');
-  set_first_part_length(3047378);
+  set_store_records('C', 32768);
   const RunResult result = run();
   ASSERT_TRUE(result.failed) << dump();
   EXPECT_EQ(result.failed->number, 34);
@@ -133,7 +142,7 @@ TEST_F(MainMenuTest, StoreOfMoreThan32767BillingFilesFails34) {
 
 TEST_F(MainMenuTest, OtherKeysReprintTheCountAndWaitAgain) {
   choose_drive('C');
-  write_file("C/PART11.CLM", std::string(12 * 93, ' '));
+  set_store_records('C', 12);
   const RunResult first = run();
   ASSERT_TRUE(waiting_in(first, StepKind::main_menu_wait)) << dump();
   // A mark inside the box: a redrawn menu would wipe it.
@@ -144,7 +153,8 @@ TEST_F(MainMenuTest, OtherKeysReprintTheCountAndWaitAgain) {
   std::vector<std::string> before = screen_cells();
 
   // The store grows behind the menu's back: every wait counts again.
-  write_file("C/PART11.CLM", std::string(13 * 93, ' '));
+  // (Length alone: the open checked the parts, the count reads the first.)
+  std::filesystem::resize_file(folder / "C" / "PART11.CLM", 13 * 93);
   const int presents = console.presents();
   console.type("x\r5 ");
   console.press(key_none);
@@ -200,7 +210,7 @@ TEST_F(MainMenuTest, ChangeDriveThenEscEndsWithThePreviousDriveKept) {
 
 TEST_F(MainMenuTest, ChangeDriveToBOpensTheOtherStore) {
   choose_drive('C');
-  write_file("C/PART11.CLM", std::string(3 * 93, ' '));
+  set_store_records('C', 3);
   console.type("Cb");
   const RunResult result = run();
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
@@ -248,7 +258,7 @@ TEST_F(MainMenuTest, OpeningTheStoreWithNoDriveKeyGoesBackToThePrompt) {
 
 TEST_F(MainMenuTest, ReportKeyWithoutTallyrunFails16WithTheStoreClosed) {
   choose_drive('C');
-  write_file("C/PART11.CLM", std::string(2 * 93, ' '));
+  set_store_records('C', 2);
   const RunResult shown = run();
   ASSERT_TRUE(waiting_in(shown, StepKind::main_menu_wait));
   const std::vector<std::string> before = screen_cells();

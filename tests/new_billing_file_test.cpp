@@ -3,7 +3,6 @@
 // screen shows after it, the hand-over to payment line 1, and the refusal
 // of a full store.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -50,16 +49,8 @@ class NewBillingFileTest : public FlowTest {
     EXPECT_EQ(result.waiting_in->line, step.line) << dump();
   }
 
-  // PART11.CLM of 32767 records; the other part files stay empty.
-  void make_full_store() { make_store_of(full_length); }
-
-  void make_store_of(off_t length) {
-    write_file("C/PART11.CLM", "");
-    int fd = ::open((folder / "C/PART11.CLM").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, length), 0);
-    ::close(fd);
-  }
+  // All six part files of 32767 records (sparse).
+  void make_full_store() { set_store_records('C', max_billing_files); }
 
   void expect_cursor(int row, int column) {
     EXPECT_EQ(screen.cursor_row(), row) << dump();
@@ -69,7 +60,7 @@ class NewBillingFileTest : public FlowTest {
 
 TEST_F(NewBillingFileTest, FirstScreenShowsHeadingFileNumberSampleAndDateBox) {
   // Twelve billing files in the store: the new one is number 13.
-  write_file("C/PART11.CLM", std::string(12 * 93, ' '));
+  set_store_records('C', 12);
   RunResult result = run_new_file("");
 
   expect_waiting_in(result, {StepKind::enter_new_billing_file});
@@ -450,15 +441,15 @@ TEST_F(NewBillingFileTest, AfterTheFullStoreKeyTheMenuWaitsAndNothingIsWritten) 
   EXPECT_EQ(text(24, 20, 26), blanks(26)) << dump();
   EXPECT_EQ(std::filesystem::file_size(folder / "C/PART11.CLM"),
             static_cast<std::uintmax_t>(full_length));
-  for (const char* name : {"C/PART22.CLM", "C/PART33.CLM", "C/PART44.CLM", "C/PART55.CLM",
-                           "C/PART66.CLM"}) {
-    EXPECT_EQ(file_bytes(name), "") << name;
-  }
+  // Still NUL records only: nothing was written.
+  const std::string part6 = file_bytes("C/PART66.CLM");
+  EXPECT_EQ(part6.size(), static_cast<std::size_t>(max_billing_files) * 15);
+  EXPECT_EQ(part6.find_first_not_of('\0'), std::string::npos);
 }
 
 // One place left: the entry starts as usual with number 32767.
 TEST_F(NewBillingFileTest, LastFreeNumberStartsTheEntry) {
-  make_store_of(full_length - 93);
+  set_store_records('C', max_billing_files - 1);
   RunResult started = run_new_file("");
   expect_waiting_in(started, {StepKind::enter_new_billing_file});
   EXPECT_EQ(text(24, 65, 13), "FILE #  32767") << dump();
@@ -467,7 +458,7 @@ TEST_F(NewBillingFileTest, LastFreeNumberStartsTheEntry) {
 
 // The append fills number 32767; the next new billing file is refused.
 TEST_F(NewBillingFileTest, LastFreeNumberIsAppendedThenTheStoreIsFull) {
-  make_store_of(full_length - 93);
+  set_store_records('C', max_billing_files - 1);
   RunResult full =
       run_new_file(text_fields() + entry("100") + entry("LAST") + entry("") + "N");
   ASSERT_FALSE(full.failed.has_value()) << "error " << full.failed->number << dump();

@@ -279,6 +279,7 @@ TEST_F(PaymentLinesTest, EmptyFirstDateAppendsAllNineLinesBlank) {
 TEST_F(PaymentLinesTest, AppendGoesAfterTheFilesAlreadyStored) {
   // Two billing files already stored: the new one becomes record 3.
   write_file("C/PART11.CLM", std::string(2 * 93, 'x'));
+  set_store_records('C', 2);
   RunResult result = run_new_file(header_keys() + entry(""));
   expect_waiting_in(result, {StepKind::main_menu_wait});
   EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  3") << dump();

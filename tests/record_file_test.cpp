@@ -67,17 +67,22 @@ TEST_F(RecordFileTest, OpenKeepsAnExistingFile) {
   EXPECT_EQ(bytes("OLD.DAT"), "abcdefghij");
 }
 
-// A part file may be a link the owner set up: an existing target is used,
-// a missing one is made where the link points.
-TEST_F(RecordFileTest, OpenFollowsALinkEvenToAMissingFile) {
+// A file of the table that is a link is refused like a file that cannot be
+// opened: an existing target is not written, a missing one is not made.
+TEST_F(RecordFileTest, OpenRefusesALinkAndMakesNothingWhereItPoints) {
   std::filesystem::create_directory(folder / "real");
   std::filesystem::create_symlink(folder / "real" / "T1", folder / "L1");
-  files.open_random(1, "A:L1", 4, 1);
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "real" / "T1"));
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:L1", 4, 1); }, ErrorSite::open_random), 21);
+  EXPECT_FALSE(std::filesystem::exists(folder / "real" / "T1"));
   write("real/T2", "abcd");
   std::filesystem::create_symlink(folder / "real" / "T2", folder / "L2");
-  files.open_random(2, "A:L2", 4, 1);
-  EXPECT_EQ(files.file_length(2), 4);
+  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, 1); }, ErrorSite::open_random), 21);
+  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, RecordFiles::shared_reading); },
+                       ErrorSite::open_random),
+            21);
+  EXPECT_FALSE(files.is_open(1));
+  EXPECT_FALSE(files.is_open(2));
+  EXPECT_EQ(bytes("real/T2"), "abcd");
 }
 
 TEST_F(RecordFileTest, FileTableHoldsTwentyFiles) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/file_system.h"
+#include "support/pass_through_file_system.h"
 #include "support/report_flow_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -18,34 +19,39 @@ using report::Outcome;
 using report::StepKind;
 
 // The real files, counting what the program asks of them.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public PassThroughFileSystem {
  public:
   int shared_opens = 0, exclusive_opens = 0, reads = 0, writes = 0;
 
   int open_exclusive(const std::string& path) override {
     ++exclusive_opens;
-    return real_.open_exclusive(path);
+    return PassThroughFileSystem::open_exclusive(path);
   }
   int open_shared(const std::string& path) override {
     ++shared_opens;
-    return real_.open_shared(path);
+    return PassThroughFileSystem::open_shared(path);
+  }
+  int create_new(const std::string& path) override {
+    ++writes;  // a new file is a write too
+    return PassThroughFileSystem::create_new(path);
   }
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
     ++reads;
-    return real_.read_at(handle, buffer, count, offset);
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
   long long write_at(int handle, const void* buffer, std::size_t count,
                      std::uint64_t offset) override {
     ++writes;
-    return real_.write_at(handle, buffer, count, offset);
+    return PassThroughFileSystem::write_at(handle, buffer, count, offset);
   }
-  long long length(int handle) override { return real_.length(handle); }
-  bool sync(int handle) override { return real_.sync(handle); }
-  void close(int handle) override { real_.close(handle); }
-  FileFailure last_failure() const override { return real_.last_failure(); }
-
- private:
-  FileSystem& real_ = posix_file_system();
+  bool truncate(int handle, std::uint64_t length) override {
+    ++writes;
+    return PassThroughFileSystem::truncate(handle, length);
+  }
+  bool remove(const std::string& path) override {
+    ++writes;
+    return PassThroughFileSystem::remove(path);
+  }
 };
 
 class ReportFlowLoopTest : public ReportFlowTest {};

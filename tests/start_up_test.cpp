@@ -179,7 +179,7 @@ TEST_F(StartUpTest, DriveDatThatCannotBeOpenedFails21OnAClearedScreen) {
 
 TEST_F(StartUpTest, ChangeDriveKeyDrawsTheWholeTitleBoxOverTheMenuWithTheStoreClosed) {
   choose_drive('C');
-  write_file("C/PART11.CLM", std::string(4 * 93, ' '));
+  set_store_records('C', 4);
   console.type("c");
   const RunResult result = run();
   ASSERT_TRUE(waiting_in(result, StepKind::ask_data_drive)) << dump();

@@ -9,6 +9,7 @@
 #include "store/billing_store.h"
 #include "store/record_file.h"
 #include "support/flow_fixture.h"
+#include "support/pass_through_file_system.h"
 
 namespace claimpad::testing {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(ViewBillingFileTest, OtherKeysAtTheActionBarDrawItAgain) {
 // The file system of the program, which notes row 24 of the screen at the
 // first write of each save: the banner that stands while the store is
 // written.
-class BannerWatch final : public FileSystem {
+class BannerWatch final : public PassThroughFileSystem {
  public:
   explicit BannerWatch(const TextScreen& screen) : screen_(screen) {}
   std::vector<std::string> rows_at_first_write;  // one per save
@@ -155,11 +156,7 @@ class BannerWatch final : public FileSystem {
 
   int open_exclusive(const std::string& path) override {
     writing_ = false;
-    return real_.open_exclusive(path);
-  }
-  int open_shared(const std::string& path) override { return real_.open_shared(path); }
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
-    return real_.read_at(handle, buffer, count, offset);
+    return PassThroughFileSystem::open_exclusive(path);
   }
   long long write_at(int handle, const void* buffer, std::size_t count,
                      std::uint64_t offset) override {
@@ -168,16 +165,11 @@ class BannerWatch final : public FileSystem {
       rows_at_first_write.push_back(row_text(screen_, 24));
       in_bar_colour.push_back(attribute_run(screen_, 24, 1, 79, bar));
     }
-    return real_.write_at(handle, buffer, count, offset);
+    return PassThroughFileSystem::write_at(handle, buffer, count, offset);
   }
-  long long length(int handle) override { return real_.length(handle); }
-  bool sync(int handle) override { return real_.sync(handle); }
-  void close(int handle) override { real_.close(handle); }
-  FileFailure last_failure() const override { return real_.last_failure(); }
 
  private:
   const TextScreen& screen_;
-  FileSystem& real_ = posix_file_system();
   bool writing_ = false;
 };
 
@@ -358,20 +350,27 @@ TEST_F(ViewBillingFileTest, AnyFieldWithContentMakesALineShown) {
   }
 }
 
-TEST_F(ViewBillingFileTest, LinesMissingFromShortPartFilesHoldNothing) {
+// Part files cut short no longer load lines 5 to 9 as nothing: the store
+// is refused at its open (21), its parts left as they are, so a save
+// cannot write a torn billing file back for good.
+TEST_F(ViewBillingFileTest, PartFilesCutShortRefuseTheStoreUntouched) {
   BillingFile file = sample_file("SMITH", 1000);
   set_line(file, 1, "03/10/93", "101", 100, 0);
   set_line(file, 3, "03/12/93", "103", 10, 0);
   store_billing_files({file});
-  // Lines 5 to 9 then load as NUL texts and zero amounts.
   write_file("C/PART33.CLM", "");
   write_file("C/PART44.CLM", "");
+  const std::vector<std::string> before = store_bytes();
 
   console.type("V1\r");
   RunResult result = run();
-  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
-  expect_line(3, "03/12/93", "103", "     10.00", "      0.00", "    890.00");
-  for (int k = 4; k <= 9; ++k) expect_number_only(k);
+  ASSERT_TRUE(result.failed) << dump();
+  EXPECT_EQ(result.failed->number, 21);
+  EXPECT_EQ(result.failed->site, ErrorSite::open_random);
+  EXPECT_EQ(result.failed->notice,
+            "store refused: the parts disagree: C/PART33.CLM is 0 bytes (0 records) while "
+            "PART11.CLM holds 1 record; claimpad --check C tells more");
+  EXPECT_EQ(store_bytes(), before);
 }
 
 TEST_F(ViewBillingFileTest, TheNinthLineWithContentLeadsToTheEditPrompt) {

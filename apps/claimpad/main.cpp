@@ -14,6 +14,7 @@
 #include "claimpad/command_line.h"
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
+#include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
 #include "console/terminal.h"
@@ -54,16 +55,20 @@ void finish(Program& program, Terminal& terminal) {
   terminal.restore();
 }
 
-// With CLAIMPAD_DEBUG set, what the system said about a failure goes to
-// standard error once the terminal is given back: one line naming the call,
-// the file and the system's message. A refusal of ours is told always.
+// Once the terminal is given back, on lines of their own below the report
+// the screen shows: a failure's notice (why a store was refused) and a
+// refusal of ours always; with CLAIMPAD_DEBUG set, also what the system
+// said, naming the call, the file and the system's message.
 void tell_cause(const RunTimeError& error) {
+  std::string lines;
+  if (!error.notice.empty()) lines += "claimpad: " + error.notice + "\n";
   const char* debug = std::getenv("CLAIMPAD_DEBUG");
-  if ((debug == nullptr || *debug == '\0') && !is_always_told(error.cause)) return;
+  const bool debugging = debug != nullptr && *debug != '\0';
   const std::string cause = describe_cause(error.cause);
-  if (cause.empty()) return;
-  // On a line of its own, below the report the screen shows.
-  std::fprintf(stderr, "\nclaimpad: run-time error %d: %s\n", error.number, cause.c_str());
+  if (!cause.empty() && (debugging || is_always_told(error.cause))) {
+    lines += "claimpad: run-time error " + std::to_string(error.number) + ": " + cause + "\n";
+  }
+  if (!lines.empty()) std::fprintf(stderr, "\n%s", lines.c_str());
 }
 
 int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
@@ -115,6 +120,9 @@ int run(Program& program, Terminal& terminal) {
 
 int main(int argc, char** argv) {
   const DataDrives drives = DataDrives::from_environment();
+  if (argc > 1 && is_store_command(argv[1])) {
+    return run_store_command(argc, argv, posix_file_system(), drives, stdout, stderr);
+  }
   const Command command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandAction::help:

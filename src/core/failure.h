@@ -38,6 +38,7 @@ enum class ErrorSite : std::uint16_t {
   // billing store
   count_billing_files = 0x0410,
   append_billing_file = 0x0411,
+  journal = 0x0412,  // writing or removing the journal around a save
   // start-up and the data-drive file
   read_drive_file = 0x0510,
   write_drive_file = 0x0511,
@@ -65,6 +66,10 @@ struct RunTimeError {
   int number;
   ErrorSite site;
   SystemCause cause{};
+  // A line for the user that the program prints on standard error once the
+  // terminal is given back, always (the cause only in debug runs): why a
+  // store was refused, or what became of a save that failed. Usually empty.
+  std::string notice{};
 };
 
 // The orderly end (quit, Esc at the drive prompt, a break, a hang-up).

@@ -1,9 +1,12 @@
 #include "store/billing_store.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/failure.h"
-#include "core/amount.h"
+#include "store/file_system.h"
+#include "store/store_shape.h"
 
 namespace claimpad {
 
@@ -18,56 +21,88 @@ int count_of(double records) {
   return rounded > max_billing_files ? max_billing_files + 1 : static_cast<int>(rounded);
 }
 
-// The value of a billing file that a record field holds; `File` is a
-// BillingFile or a const one.
-template <typename File>
-auto& text_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::date: return file.date;
-    case FieldKind::patient: return file.patient;
-    case FieldKind::reason: return file.reason;
-    case FieldKind::provider: return file.provider;
-    case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(field.line).date;
-    default: return file.line(field.line).check_number;
-  }
+std::string part_name(std::string_view drive_prefix, int part) {
+  return std::string(drive_prefix) + part_files[part].name;
 }
 
-template <typename File>
-auto& amount_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
-    default: return file.line(field.line).own_payment;
-  }
-}
-
-// Calls `visit(field, index)` for every record field of every part, in part
-// order, with its index among the store's record fields.
-template <typename Visit>
-void for_each_record_field(Visit visit) {
-  std::size_t index = 0;
-  for (const PartFile& part : part_files) {
-    for (std::size_t i = 0; i < part.field_count; ++i) visit(part.fields[i], index++);
-  }
+// The drive's folder as a failure line names it ("C/").
+std::string folder_shown(const std::string& part_path) {
+  const auto slash = part_path.find_last_of('/');
+  return slash == std::string::npos ? "" : part_path.substr(0, slash + 1);
 }
 
 }  // namespace
 
 void BillingStore::open(std::string_view drive_prefix) {
   open_parts(drive_prefix, RecordFiles::exclusive_access);
+  recover_journal(files_.file_system(), journal_path(), open_parts_view(), ErrorSite::open_random);
+  check_agreement(drive_prefix);
+  declare_layouts();
 }
 
 void BillingStore::open_for_reading(std::string_view drive_prefix) {
   open_parts(drive_prefix, RecordFiles::shared_reading);
+  // A save that did not finish may have left any part half written; only a
+  // writer may roll it back. A journal that is not whole was cut short
+  // before any part was touched, so the parts can be read as they are.
+  if (read_journal(files_.file_system(), journal_path(), nullptr, ErrorSite::open_random) ==
+      JournalState::whole) {
+    refuse(journal_path() + " holds a save that did not finish; claimpad rolls it back at its"
+                            " next start");
+  }
+  check_agreement(drive_prefix);
+  declare_layouts();
 }
 
 void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
+  const auto open_part = [&](int i) {
+    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
+  };
+  // A missing part holds nothing. It is made empty only when every part
+  // there is empty too (a new drive, or a first open cut short; a reader
+  // then fails on it); beside a part that holds records, it is the damage
+  // the check refuses, and nothing is made.
+  std::array<bool, part_count> missing{};
+  for (int i = 0; i < part_count; ++i) missing[i] = !files_.exists(part_name(drive_prefix, i));
+  const bool all_missing = std::all_of(missing.begin(), missing.end(), [](bool m) { return m; });
   for (int i = 0; i < part_count; ++i) {
-    std::string name(drive_prefix);
-    name += part_files[i].name;
-    files_.open_random(i + 1, name, part_files[i].record_length, access_code);
+    if (!missing[i] || all_missing) open_part(i);
   }
+  if (all_missing || std::none_of(missing.begin(), missing.end(), [](bool m) { return m; })) {
+    return;
+  }
+  std::array<std::optional<std::uint64_t>, part_count> lengths;
+  int one_open = 0;
+  for (int i = 0; i < part_count; ++i) {
+    if (missing[i]) continue;
+    lengths[i] = static_cast<std::uint64_t>(files_.file_length(i + 1));
+    one_open = i + 1;
+  }
+  if (std::any_of(lengths.begin(), lengths.end(), [](const auto& l) { return l.value_or(0); })) {
+    refuse_shape(shape_of(lengths), files_.path_of(one_open), drive_prefix);
+  }
+  for (int i = 0; i < part_count; ++i) {
+    if (missing[i]) open_part(i);
+  }
+}
+
+void BillingStore::check_agreement(std::string_view drive_prefix) {
+  std::array<std::optional<std::uint64_t>, part_count> lengths;
+  for (int i = 0; i < part_count; ++i) {
+    lengths[i] = static_cast<std::uint64_t>(files_.file_length(i + 1));
+  }
+  const StoreShape shape = shape_of(lengths);
+  if (!shape.agrees()) refuse_shape(shape, files_.path_of(1), drive_prefix);
+}
+
+void BillingStore::refuse_shape(const StoreShape& shape, const std::string& part_path,
+                                std::string_view drive_prefix) {
+  const char drive = drive_prefix.empty() ? '?' : drive_prefix[0];
+  refuse("the parts disagree: " + describe_disagreement(shape, folder_shown(part_path)) +
+         "; claimpad --check " + drive + " tells more");
+}
+
+void BillingStore::declare_layouts() {
   std::size_t index = 0;
   for (int i = 0; i < part_count; ++i) {
     const PartFile& part = part_files[i];
@@ -79,6 +114,23 @@ void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
   }
 }
 
+void BillingStore::refuse(std::string notice) {
+  close_all();
+  RunTimeError error{21, ErrorSite::open_random};
+  error.notice = "store refused: " + std::move(notice);
+  throw error;
+}
+
+OpenParts BillingStore::open_parts_view() {
+  OpenParts parts;
+  for (int i = 0; i < part_count; ++i) {
+    parts[i] = {files_.handle_of(i + 1), files_.path_of(i + 1)};
+  }
+  return parts;
+}
+
+std::string BillingStore::journal_path() { return journal_path_beside(files_.path_of(1)); }
+
 int BillingStore::count_billing_files() {
   const int count = count_of(files_.file_length(1) / counted_record_length);
   if (count > max_billing_files) raise_error(34, ErrorSite::count_billing_files);
@@ -87,50 +139,88 @@ int BillingStore::count_billing_files() {
 
 void BillingStore::load_billing_file(BillingFile& file, double k) {
   for (int part = 1; part <= part_count; ++part) files_.get_record(part, k);
-  for_each_record_field([&](const RecordField& field, std::size_t index) {
-    if (is_amount(field.kind)) {
-      amount_of(file, field) = loaded_amount(decode_double(fields_[index]));
-    } else {
-      text_of(file, field) = fields_[index];
-    }
-  });
-}
-
-void BillingStore::encode_billing_file(const BillingFile& file) {
-  for_each_record_field([&](const RecordField& field, std::size_t index) {
-    fields_[index] =
-        is_amount(field.kind) ? encode_double(amount_of(file, field)) : text_of(file, field);
-  });
+  decode_billing_file(fields_, file);
 }
 
 void BillingStore::append_billing_file(BillingFile& file, int billing_file_count) {
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   // A full store refuses the append before any part file is touched.
   if (billing_file_count >= max_billing_files) raise_error(11, ErrorSite::append_billing_file);
   write_record(billing_file_count + 1);
-  close_all();
   clear_billing_file(file);
 }
 
 void BillingStore::rewrite_billing_file(BillingFile& file, double k) {
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   write_record(k);
-  close_all();
   clear_billing_file(file);
 }
 
 void BillingStore::delete_billing_file(BillingFile& file, double k) {
   clear_billing_file(file);
-  encode_billing_file(file);
+  encode_billing_file(file, fields_);
   write_record(k);
+}
+
+// The store is closed after a write, whole or failed: it is opened again
+// (and any journal recovered) before anything else is read or written.
+void BillingStore::write_record(double k) {
+  try {
+    write_record_in_journal(k);
+  } catch (const RunTimeError&) {
+    close_all();
+    throw;
+  }
   close_all();
 }
 
-// All six parts at one record number, in the order 1 to 6, then made durable
-// before the caller closes the store: a closed store holds every write.
-void BillingStore::write_record(double k) {
-  for (int part = 1; part <= part_count; ++part) files_.put_record(part, k);
-  for (int part = 1; part <= part_count; ++part) files_.sync_file(part);
+// All six parts at one record number, in the order 1 to 6, inside the
+// journal: it is made durable first, the parts are written and synced, and
+// its removal is the moment the write counts.
+void BillingStore::write_record_in_journal(double k) {
+  FileSystem& files = files_.file_system();
+  const OpenParts parts = open_parts_view();
+  std::array<std::uint64_t, part_count> offsets;
+  // The record number is checked before anything is written.
+  for (int i = 0; i < part_count; ++i) {
+    offsets[i] = static_cast<std::uint64_t>(files_.offset_of(i + 1, k));
+  }
+  const std::string journal = journal_path();
+  const SavedParts saved = save_parts(files, parts, offsets, ErrorSite::journal);
+  write_journal(files, journal, saved, ErrorSite::journal);
+  try {
+    for (int part = 1; part <= part_count; ++part) files_.put_record(part, k);
+    for (int part = 1; part <= part_count; ++part) files_.sync_file(part);
+    remove_journal(files, journal, ErrorSite::journal);
+  } catch (RunTimeError& error) {
+    undo_write(parts, journal, saved, error);
+    throw;
+  }
+}
+
+// A failed write is undone at once, before its report is shown: every part
+// gets its saved bytes and length back. The journal stays on the disk until
+// they have them (it is made again when the failure came after its
+// removal), so a death on the way is undone at the next open. When the undo
+// fails as well, the notice says what became of the save.
+void BillingStore::undo_write(const OpenParts& parts, const std::string& journal,
+                              const SavedParts& saved, RunTimeError& error) {
+  FileSystem& files = files_.file_system();
+  try {
+    if (!files.exists(journal)) write_journal(files, journal, saved, ErrorSite::journal);
+  } catch (const RunTimeError& again) {
+    // Every part was synced before the journal went: the save stands whole.
+    error.notice = "the save could not be undone (" + describe_cause(again.cause) +
+                   "); it stands as written";
+    return;
+  }
+  try {
+    restore_parts(files, parts, saved, ErrorSite::journal);
+    remove_journal(files, journal, ErrorSite::journal);
+  } catch (const RunTimeError& again) {
+    error.notice = "the failed save could not be undone now (" + describe_cause(again.cause) +
+                   "); claimpad undoes it at its next start";
+  }
 }
 
 }  // namespace claimpad

@@ -2,9 +2,17 @@
 //
 // Billing file k is record k of PART11.CLM to PART66.CLM on the data drive
 // (billing_layout.h). Every write goes through all six part files in the
-// order 1 to 6 at one record number, is made durable, and closes the store;
-// the caller then opens it again. The store draws nothing: a screen shows
-// its SAVING or DELETING banner first and then calls the store.
+// order 1 to 6 at one record number, inside the rollback journal
+// (journal.h), so it is whole or not there at all; it is made durable, and
+// closes the store; the caller then opens it again. The store draws
+// nothing: a screen shows its SAVING or DELETING banner first and then
+// calls the store.
+//
+// Every open checks that the six parts hold the same whole number of
+// records, after rolling back a save that did not finish. A store that
+// fails the check is refused with RunTimeError 21 at the open (the parts
+// are closed again and nothing is written); its notice names the part out
+// of line and its length.
 #pragma once
 
 #include <array>
@@ -13,6 +21,9 @@
 
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
+#include "store/billing_record.h"
+#include "store/journal.h"
+#include "store/store_shape.h"
 #include "store/record_file.h"
 
 namespace claimpad {
@@ -22,10 +33,14 @@ class BillingStore {
   explicit BillingStore(RecordFiles& files) : files_(files) {}
 
   // Opens the six part files of the drive ("A:", "B:" or "C:"), in the order
-  // 1 to 6, creating missing ones empty, and declares their layouts.
+  // 1 to 6, creating missing ones empty when no part holds anything, rolls
+  // back or discards a journal, checks the parts, and declares their
+  // layouts.
   void open(std::string_view drive_prefix);
   // The same for reading only, shared with other readers: the part files
-  // must exist, and no writer may hold them meanwhile.
+  // must exist, and no writer may hold them meanwhile. Nothing is written:
+  // a whole journal (a save that did not finish) is refused like parts
+  // that disagree, and one that is not whole is left for the next writer.
   void open_for_reading(std::string_view drive_prefix);
   void close_all() { files_.close_file(0); }
 
@@ -44,14 +59,23 @@ class BillingStore {
 
  private:
   void open_parts(std::string_view drive_prefix, int access_code);
-  // Copies the working copy into the record fields.
-  void encode_billing_file(const BillingFile& file);
+  void check_agreement(std::string_view drive_prefix);
+  void declare_layouts();
+  // Closes the store and raises 21 at the open with the notice.
+  [[noreturn]] void refuse(std::string notice);
+  [[noreturn]] void refuse_shape(const StoreShape& shape, const std::string& part_path,
+                                 std::string_view drive_prefix);
+  OpenParts open_parts_view();
+  std::string journal_path();
   void write_record(double k);
+  void write_record_in_journal(double k);
+  void undo_write(const OpenParts& parts, const std::string& journal, const SavedParts& saved,
+                  RunTimeError& error);
 
   RecordFiles& files_;
   // The record fields, bound to the six layouts in part order; separate
   // from the working copy.
-  std::array<std::string, total_field_count()> fields_;
+  RecordFields fields_;
 };
 
 }  // namespace claimpad

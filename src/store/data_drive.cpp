@@ -89,11 +89,16 @@ std::string DataDrives::folder_of(int drive) const {
 
 std::string DataDrives::resolve(std::string_view name) const {
   const std::optional<int> drive = drive_of_name(name);
+  if (drive && !named_folders_[static_cast<std::size_t>(*drive)]) {
+    make_default_folder(folder_of(*drive));
+  }
+  return path_of(name);
+}
+
+std::string DataDrives::path_of(std::string_view name) const {
+  const std::optional<int> drive = drive_of_name(name);
   if (!drive) return std::string(name);
-  std::string_view file = name.substr(2);
-  const std::string folder = folder_of(*drive);
-  if (!named_folders_[static_cast<std::size_t>(*drive)]) make_default_folder(folder);
-  return join(folder, file);
+  return join(folder_of(*drive), name.substr(2));
 }
 
 namespace {
@@ -117,6 +122,21 @@ unsigned char read_drive_file(FileSystem& files) {
     raise_system_error(21, site, failure.call, drive_file_name, failure.error);
   }
   files.close(handle);
+  return got == 0 ? 0 : key;
+}
+
+unsigned char peek_drive_file(FileSystem& files) {
+  if (!files.exists(drive_file_name)) return 0;
+  const int handle = files.open_shared(drive_file_name);
+  if (handle < 0) drive_file_failure(21, ErrorSite::read_drive_file, files);
+  unsigned char key = 0;
+  const long long got = files.read_at(handle, &key, 1, 0);
+  const FileFailure failure = files.last_failure();
+  files.close(handle);
+  if (got < 0) {
+    raise_system_error(21, ErrorSite::read_drive_file, failure.call, drive_file_name,
+                       failure.error);
+  }
   return got == 0 ? 0 : key;
 }
 

@@ -29,13 +29,16 @@ class DataDrives {
   // home.
   static DataDrives from_environment();
 
-  // The folder of drive 0, 1 or 2 (A, B, C), as resolve() uses it.
+  // The folder of drive 0, 1 or 2 (A, B, C), as resolve() and path_of()
+  // use it.
   std::string folder_of(int drive) const;
 
   // The path of a file name as the program gives it: "A:PART11.CLM" lies in
   // drive A's folder (created first when it is a default folder), a name
   // without a drive prefix in the current folder.
   std::string resolve(std::string_view name) const;
+  // The same path, for a reader or a check: no folder is ever made.
+  std::string path_of(std::string_view name) const;
 
  private:
   std::array<std::optional<std::string>, 3> named_folders_;
@@ -49,9 +52,13 @@ std::string data_home_from_environment();
 // DRIVE.DAT in the current folder: byte 0 is the drive key. Each access opens
 // the file with exclusive use (creating it empty, 0600) and closes it again.
 // Reading an empty file gives 0. Failures are RunTimeError 21 (refused open,
-// read or write) and 12 (a write that stored nothing).
+// read or write; a DRIVE.DAT that is a link or another user's is refused) and
+// 12 (a write that stored nothing).
 inline constexpr const char* drive_file_name = "DRIVE.DAT";
 unsigned char read_drive_file(FileSystem& files);
 void write_drive_file(FileSystem& files, unsigned char key);
+// The same key read without making or changing anything, shared with
+// readers: 0 when DRIVE.DAT is missing or empty.
+unsigned char peek_drive_file(FileSystem& files);
 
 }  // namespace claimpad

@@ -36,9 +36,10 @@ void RecordFiles::open_random(int file_number, std::string_view name, int record
   // Number 0 means "every file" to close_file, and a record needs a byte.
   if (file_number < 1 || record_length < 1) raise_error(20, ErrorSite::open_random);
 
-  const std::string path = drives_.resolve(name);
-  const int handle = access_code == shared_reading ? files_.open_shared(path)
-                                                   : files_.open_exclusive(path);
+  // A reader makes nothing, not even a default drive folder.
+  const bool reading = access_code == shared_reading;
+  const std::string path = reading ? drives_.path_of(name) : drives_.resolve(name);
+  const int handle = reading ? files_.open_shared(path) : files_.open_exclusive(path);
   if (handle < 0) fail(21, ErrorSite::open_random, path);
 
   free_entry->file_number = file_number;
@@ -121,6 +122,23 @@ void RecordFiles::close_file(int file_number) {
     files_.close(file.handle);
     file = RecordFile{};
   }
+}
+
+int RecordFiles::handle_of(int file_number) {
+  return open_file(file_number, ErrorSite::file_length).handle;
+}
+
+const std::string& RecordFiles::path_of(int file_number) {
+  return open_file(file_number, ErrorSite::file_length).path;
+}
+
+long long RecordFiles::offset_of(int file_number, double record_number) {
+  RecordFile& file = open_file(file_number, ErrorSite::put_record);
+  return record_offset(file, record_number, ErrorSite::put_record);
+}
+
+bool RecordFiles::exists(std::string_view name) const {
+  return files_.exists(drives_.path_of(name));
 }
 
 bool RecordFiles::is_open(int file_number) const {

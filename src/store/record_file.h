@@ -56,6 +56,17 @@ class RecordFiles {
   void close_file(int file_number);
   bool is_open(int file_number) const;
 
+  // For work on the raw bytes around the records (the store's journal):
+  // the file system, an open file's handle and path in it (22 when it is
+  // not open), and the byte offset of a record number, checked as a
+  // transfer checks it (11, or the floating-point failure).
+  FileSystem& file_system() const { return files_; }
+  int handle_of(int file_number);
+  const std::string& path_of(int file_number);
+  long long offset_of(int file_number, double record_number);
+  // Whether a name (as open_random takes it) is taken on its drive.
+  bool exists(std::string_view name) const;
+
  private:
   struct Binding {
     std::string* field;

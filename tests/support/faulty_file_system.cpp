@@ -5,22 +5,60 @@
 
 namespace claimpad::testing {
 
+namespace {
+
+std::string name_of(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
 void FaultyFileSystem::inject(const char* call, int error) {
   errno = error;
   injected_ = FileFailure{call, error};
 }
 
+void FaultyFileSystem::plan_fault(int at, Fault fault, bool for_good) {
+  changes = 0;
+  planned_ = Plan{at, fault, for_good};
+  struck_ = false;
+}
+
+std::optional<Fault> FaultyFileSystem::change(const std::string& entry) {
+  injected_.reset();
+  log.push_back(entry);
+  ++changes;
+  if (!planned_ || changes < planned_->at) return std::nullopt;
+  if (changes > planned_->at && !planned_->for_good) return std::nullopt;
+  struck_ = true;
+  return planned_->fault;
+}
+
+bool FaultyFileSystem::fails_here(const std::optional<Fault>& fault, const char* call) {
+  if (!fault) return false;
+  if (*fault == Fault::death) throw SimulatedDeath{};
+  inject(call, EIO);
+  return true;
+}
+
 int FaultyFileSystem::open_exclusive(const std::string& path) {
   injected_.reset();
   const int handle = real_.open_exclusive(path);
-  if (handle >= 0) names_[handle] = std::filesystem::path(path).filename().string();
+  if (handle >= 0) names_[handle] = name_of(path);
   return handle;
 }
 
 int FaultyFileSystem::open_shared(const std::string& path) {
   injected_.reset();
   const int handle = real_.open_shared(path);
-  if (handle >= 0) names_[handle] = std::filesystem::path(path).filename().string();
+  if (handle >= 0) names_[handle] = name_of(path);
+  return handle;
+}
+
+int FaultyFileSystem::create_new(const std::string& path) {
+  if (fails_here(change("create " + name_of(path)), "open")) return -1;
+  const int handle = real_.create_new(path);
+  if (handle >= 0) names_[handle] = name_of(path);
   return handle;
 }
 
@@ -35,11 +73,17 @@ long long FaultyFileSystem::read_at(int handle, void* buffer, std::size_t count,
 // A full disk takes what room is left and no more: a short write.
 long long FaultyFileSystem::write_at(int handle, const void* buffer, std::size_t count,
                                      std::uint64_t offset) {
-  injected_.reset();
-  log.push_back("write " + names_[handle]);
-  if (fail_writes) {
+  const std::optional<Fault> fault = change("write " + names_[handle]);
+  if (fail_writes || fault == Fault::error) {
     inject("write", EIO);
     return -1;
+  }
+  if (fault) {
+    // Half the bytes reach the file before the disk fills or the program dies.
+    const long long done = real_.write_at(handle, buffer, count / 2, offset);
+    if (fault == Fault::death) throw SimulatedDeath{};
+    inject("write", ENOSPC);
+    return done;
   }
   const bool runs_full = room >= 0 && static_cast<long long>(count) > room;
   if (runs_full) count = static_cast<std::size_t>(room);
@@ -54,9 +98,14 @@ long long FaultyFileSystem::length(int handle) {
   return real_.length(handle);
 }
 
+bool FaultyFileSystem::truncate(int handle, std::uint64_t length) {
+  if (fails_here(change("truncate " + names_[handle]), "ftruncate")) return false;
+  return real_.truncate(handle, length);
+}
+
 bool FaultyFileSystem::sync(int handle) {
-  injected_.reset();
-  log.push_back("sync " + names_[handle]);
+  const std::optional<Fault> fault = change("sync " + names_[handle]);
+  if (fails_here(fault, "fsync")) return false;
   if (fail_syncs || (!failing_sync.empty() && names_[handle] == failing_sync)) {
     inject("fsync", EIO);
     return false;
@@ -66,7 +115,27 @@ bool FaultyFileSystem::sync(int handle) {
 
 void FaultyFileSystem::close(int handle) {
   log.push_back("close " + names_[handle]);
+  names_.erase(handle);
   real_.close(handle);
+}
+
+void FaultyFileSystem::close_everything() {
+  while (!names_.empty()) close(names_.begin()->first);
+}
+
+bool FaultyFileSystem::exists(const std::string& path) {
+  injected_.reset();
+  return real_.exists(path);
+}
+
+bool FaultyFileSystem::remove(const std::string& path) {
+  if (fails_here(change("remove " + name_of(path)), "unlink")) return false;
+  return real_.remove(path);
+}
+
+bool FaultyFileSystem::sync_folder(const std::string& folder) {
+  if (fails_here(change("sync folder " + name_of(folder)), "fsync")) return false;
+  return real_.sync_folder(folder);
 }
 
 FileFailure FaultyFileSystem::last_failure() const {

@@ -1,7 +1,9 @@
 // The real files with faults a test switches on: reads, writes or syncs that
 // fail (EIO), a disk that runs full (ENOSPC), the sync of one named file that
-// fails. Every write, sync and close is also logged with the file's name, so
-// a test can check the order in which the store touches its files.
+// fails; or one fault at the n-th call that changes the disk: a failure, a
+// short write, or the death of the program. Every change and close is also
+// logged with the file's name, so a test can check the order in which the
+// store touches its files. Everything else is passed to the real files.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,19 @@
 
 namespace claimpad::testing {
 
+// Thrown where a planned death strikes. Nothing of the program after that
+// point runs, as after a kill: the store catches only its own failures, so
+// this passes through every write path up to the test. Open files are
+// closed on the way out, as the system closes them for a killed process.
+struct SimulatedDeath {};
+
+enum class Fault {
+  error,        // the call fails (EIO)
+  short_write,  // a write stores half its bytes (ENOSPC); other calls fail
+  death,        // a write stores half its bytes, then the program dies; at
+                // any other call the program dies before the call
+};
+
 class FaultyFileSystem final : public FileSystem {
  public:
   bool fail_reads = false;
@@ -22,25 +37,56 @@ class FaultyFileSystem final : public FileSystem {
   bool fail_syncs = false;
   long long room = -1;       // bytes the disk still takes (0: full); -1 for no limit
   std::string failing_sync;  // the name of the file whose sync fails, if any
-  // "write NAME", "sync NAME" and "close NAME", in the order they happened.
+  // "create NAME", "write NAME", "truncate NAME", "sync NAME", "close NAME",
+  // "remove NAME" and "sync folder NAME", in the order they happened.
   std::vector<std::string> log;
+
+  // The calls that change the disk (create, write, truncate, sync, remove,
+  // folder sync) since the last plan, counted from 1.
+  int changes = 0;
+  // Strikes `fault` at the change numbered `at` (counted from now on), and
+  // at every change after it too when `for_good` (a disk that has died).
+  void plan_fault(int at, Fault fault, bool for_good = false);
+  void clear_fault() { planned_.reset(); }
+  // Closes every file still open through here, as the system does for a
+  // program that died.
+  void close_everything();
+  bool fault_struck() const { return struck_; }
 
   int open_exclusive(const std::string& path) override;
   int open_shared(const std::string& path) override;
+  int create_new(const std::string& path) override;
   long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override;
   long long write_at(int handle, const void* buffer, std::size_t count,
                      std::uint64_t offset) override;
   long long length(int handle) override;
+  bool truncate(int handle, std::uint64_t length) override;
   bool sync(int handle) override;
   void close(int handle) override;
+  bool exists(const std::string& path) override;
+  bool remove(const std::string& path) override;
+  bool sync_folder(const std::string& folder) override;
   FileFailure last_failure() const override;
 
  private:
   FileSystem& real_ = posix_file_system();
   std::map<int, std::string> names_;  // of the open files, by handle
   std::optional<FileFailure> injected_;  // the cause of the last fault made here
+  struct Plan {
+    int at;
+    Fault fault;
+    bool for_good;
+  };
+  std::optional<Plan> planned_;
+  bool struck_ = false;
+
   // Notes a fault made here, with the errno the system would have given.
   void inject(const char* call, int error);
+  // Counts a change and logs it; the planned fault, when this is its call.
+  std::optional<Fault> change(const std::string& entry);
+  // The planned fault at a call other than a write: a failure noted as
+  // `call` (true), or a death.
+  bool fails_here(const std::optional<Fault>& fault, const char* call);
 };
 
 }  // namespace claimpad::testing

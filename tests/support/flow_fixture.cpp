@@ -4,6 +4,7 @@
 
 #include <ios>
 
+#include "store/billing_layout.h"
 #include "support/temporary_folder.h"
 
 namespace claimpad::testing {
@@ -54,6 +55,16 @@ void FlowTest::write_file(const std::string& relative_path, const std::string& b
   std::filesystem::path path = folder / relative_path;
   std::filesystem::create_directories(path.parent_path());
   write_file_bytes(path, bytes);
+}
+
+void FlowTest::set_store_records(char drive, std::uintmax_t count) const {
+  const std::filesystem::path drive_folder = folder / std::string(1, drive);
+  std::filesystem::create_directories(drive_folder);
+  for (const PartFile& part : part_files) {
+    const std::filesystem::path path = drive_folder / part.name;
+    if (!std::filesystem::exists(path)) write_file_bytes(path, "");
+    std::filesystem::resize_file(path, count * static_cast<std::uintmax_t>(part.record_length));
+  }
 }
 
 void FlowTest::expect_screen(const std::function<Cell(int row, int column)>& expected) const {

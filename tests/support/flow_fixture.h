@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 
 #include "claimpad/flow.h"
@@ -41,6 +42,10 @@ class FlowTest : public ::testing::Test {
   // The bytes of a file under the test folder ("C/PART11.CLM").
   std::string file_bytes(const std::string& relative_path) const;
   void write_file(const std::string& relative_path, const std::string& bytes) const;
+  // Cuts or extends (with NUL bytes, sparse) every part file of the drive to
+  // `count` records, so that the six agree on that many billing files; what
+  // a part held stays as far as it reaches.
+  void set_store_records(char drive, std::uintmax_t count) const;
 
   // Whether the run stopped for a key in a step of this kind.
   bool waiting_in(const RunResult& result, StepKind kind) const {

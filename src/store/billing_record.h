@@ -1,0 +1,42 @@
+// A billing file as the record fields of the six part files, and back.
+//
+// The record fields are the texts that the part-file layouts cut a record
+// into (billing_layout.h), all six parts in order, each exactly as wide as
+// its field. These are plain functions on bytes: the store feeds them what
+// the record files read, the store check feeds them the bytes of part files
+// it reads itself, and anything may be fed to them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "store/billing_file.h"
+#include "store/billing_layout.h"
+
+namespace claimpad {
+
+using RecordFields = std::array<std::string, total_field_count()>;
+
+// The index in RecordFields of the first field of part `part` (0 to 5).
+std::size_t first_field_of(int part);
+
+// Cuts one record of part `part` (0 to 5) into its fields. Bytes past the
+// end of `record` read as NUL, as a read past the end of a part file gives
+// them; bytes past the record length are not looked at.
+void split_part_record(int part, std::string_view record, RecordFields& fields);
+
+// The working copy from the record fields: texts as stored, amounts rounded
+// to the cent. A damaged amount ends with the floating-point failure.
+void decode_billing_file(const RecordFields& fields, BillingFile& file);
+
+// The record fields of a working copy: each text as it is held (the write
+// pads or cuts it), each amount as its 8 bytes.
+void encode_billing_file(const BillingFile& file, RecordFields& fields);
+
+// Whether the 8 bytes of a stored amount hold what no save writes: not a
+// number, or a value beyond single precision.
+bool is_damaged_amount(std::string_view bytes);
+
+}  // namespace claimpad

@@ -1,0 +1,208 @@
+#include "store/store_check.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/failure.h"
+#include "store/billing_record.h"
+#include "store/file_system.h"
+#include "store/record_file.h"
+
+namespace claimpad {
+
+namespace {
+
+constexpr ErrorSite site = ErrorSite::open_random;
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+[[noreturn]] void fail(FileSystem& files, const std::string& path) {
+  const FileFailure failure = files.last_failure();
+  raise_system_error(21, site, failure.call, path, failure.error);
+}
+
+// The six parts of a folder, opened through the seam, closed when done.
+class HeldParts {
+ public:
+  HeldParts(FileSystem& files, const std::string& folder) : files_(files) {
+    for (int i = 0; i < part_count; ++i) parts_[i].path = in_folder(folder, part_files[i].name);
+  }
+  ~HeldParts() {
+    for (OpenPart& part : parts_) {
+      if (part.handle >= 0) files_.close(part.handle);
+    }
+  }
+  HeldParts(const HeldParts&) = delete;
+  HeldParts& operator=(const HeldParts&) = delete;
+
+  // Opens the parts that exist, shared or exclusive.
+  void open_existing(bool exclusive) {
+    for (OpenPart& part : parts_) {
+      if (!files_.exists(part.path)) continue;
+      part.handle = exclusive ? files_.open_exclusive(part.path) : files_.open_shared(part.path);
+      if (part.handle < 0) fail(files_, part.path);
+    }
+  }
+  // Makes the missing ones (empty); which were made.
+  std::array<bool, part_count> make_missing() {
+    std::array<bool, part_count> made{};
+    for (int i = 0; i < part_count; ++i) {
+      if (parts_[i].handle >= 0) continue;
+      parts_[i].handle = files_.open_exclusive(parts_[i].path);
+      if (parts_[i].handle < 0) fail(files_, parts_[i].path);
+      made[i] = true;
+    }
+    return made;
+  }
+  StoreShape shape() {
+    std::array<std::optional<std::uint64_t>, part_count> lengths;
+    for (int i = 0; i < part_count; ++i) {
+      if (parts_[i].handle < 0) continue;
+      const long long length = files_.length(parts_[i].handle);
+      if (length < 0) fail(files_, parts_[i].path);
+      lengths[i] = static_cast<std::uint64_t>(length);
+    }
+    return shape_of(lengths);
+  }
+  const OpenParts& parts() const { return parts_; }
+
+ private:
+  FileSystem& files_;
+  OpenParts parts_;
+};
+
+// The damaged amounts in the whole records of one part.
+void find_damaged(FileSystem& files, const OpenPart& part, int index, std::uint64_t records,
+                  std::vector<DamagedAmount>& damaged) {
+  const auto record_length = static_cast<std::size_t>(part_files[index].record_length);
+  constexpr std::size_t records_a_read = 1024;
+  std::string block;
+  RecordFields fields;
+  for (std::uint64_t first = 0; first < records; first += records_a_read) {
+    const std::uint64_t count = std::min<std::uint64_t>(records_a_read, records - first);
+    block.resize(static_cast<std::size_t>(count) * record_length);
+    const long long got =
+        files.read_at(part.handle, block.data(), block.size(), first * record_length);
+    if (got < 0) fail(files, part.path);
+    block.resize(static_cast<std::size_t>(got));
+    for (std::uint64_t r = 0; r < count; ++r) {
+      const std::string_view record =
+          std::string_view(block).substr(std::min(block.size(), r * record_length), record_length);
+      split_part_record(index, record, fields);
+      const PartFile& layout = part_files[index];
+      for (std::size_t f = 0; f < layout.field_count; ++f) {
+        const RecordField& field = layout.fields[f];
+        const std::string& bytes = fields[first_field_of(index) + f];
+        if (is_amount(field.kind) && is_damaged_amount(bytes)) {
+          damaged.push_back({first + r + 1, field.kind, field.line, decode_double(bytes)});
+        }
+      }
+    }
+  }
+}
+
+// Copies one open file's bytes into a new file (create-or-fail) and syncs
+// it.
+void copy_file(FileSystem& files, int from, const std::string& from_path, const std::string& to) {
+  const int handle = files.create_new(to);
+  if (handle < 0) fail(files, to);
+  const std::string* failed = nullptr;  // the path the failure was about
+  std::string block(1 << 16, '\0');
+  for (std::uint64_t offset = 0; failed == nullptr;) {
+    const long long got = files.read_at(from, block.data(), block.size(), offset);
+    if (got < 0) {
+      failed = &from_path;
+    } else if (got == 0) {
+      if (!files.sync(handle)) failed = &to;
+      break;
+    } else if (files.write_at(handle, block.data(), static_cast<std::size_t>(got), offset) != got) {
+      failed = &to;
+    }
+    offset += static_cast<std::uint64_t>(got);
+  }
+  const FileFailure failure = files.last_failure();
+  files.close(handle);
+  if (failed != nullptr) raise_system_error(21, site, failure.call, *failed, failure.error);
+}
+
+// The same for a file known by its path, opened shared for the copy.
+void copy_named_file(FileSystem& files, const std::string& from, const std::string& to) {
+  const int handle = files.open_shared(from);
+  if (handle < 0) fail(files, from);
+  struct Closer {
+    FileSystem& files;
+    int handle;
+    ~Closer() { files.close(handle); }
+  } closer{files, handle};
+  copy_file(files, handle, from, to);
+}
+
+}  // namespace
+
+StoreReport check_store(FileSystem& files, const std::string& folder) {
+  StoreReport report;
+  HeldParts held(files, folder);
+  held.open_existing(false);
+  report.shape = held.shape();
+  SavedParts saved;
+  report.journal = read_journal(files, in_folder(folder, journal_name), &saved, site);
+  if (report.journal == JournalState::whole) {
+    std::array<std::optional<std::uint64_t>, part_count> lengths;
+    for (int i = 0; i < part_count; ++i) lengths[i] = saved[i].length;
+    report.after_rollback = shape_of(lengths);
+  }
+  for (int i = 0; i < part_count; ++i) {
+    if (held.parts()[i].handle >= 0) {
+      find_damaged(files, held.parts()[i], i, report.shape.parts[i].records, report.damaged);
+    }
+  }
+  return report;
+}
+
+RepairReport repair_store(FileSystem& files, const std::string& folder,
+                          const std::string& backup_name) {
+  RepairReport report;
+  HeldParts held(files, folder);
+  held.open_existing(true);
+  const std::string journal = in_folder(folder, journal_name);
+  const StoreShape before = held.shape();
+  const JournalState found = read_journal(files, journal, nullptr, site);
+  if (found == JournalState::none && (before.agrees() || before.all_missing())) return report;
+
+  // The copy first, whole and durable, before anything is changed.
+  report.backup_folder = in_folder(folder, backup_name);
+  if (::mkdir(report.backup_folder.c_str(), 0700) != 0) {
+    raise_system_error(21, site, "mkdir", report.backup_folder, errno);
+  }
+  ::chmod(report.backup_folder.c_str(), 0700);  // owner-only whatever the umask left
+  for (int i = 0; i < part_count; ++i) {
+    const OpenPart& part = held.parts()[i];
+    if (part.handle < 0) continue;
+    copy_file(files, part.handle, part.path, in_folder(report.backup_folder, part_files[i].name));
+    report.backed_up.push_back(part_files[i].name);
+  }
+  if (found != JournalState::none) {
+    copy_named_file(files, journal, in_folder(report.backup_folder, journal_name));
+    report.backed_up.push_back(journal_name);
+  }
+  if (!files.sync_folder(report.backup_folder)) fail(files, report.backup_folder);
+  if (!files.sync_folder(folder)) fail(files, folder);
+
+  report.made = held.make_missing();
+  report.journal = recover_journal(files, journal, held.parts(), site);
+  const StoreShape shape = held.shape();
+  report.kept = shape.common_records();
+  for (int i = 0; i < part_count; ++i) {
+    const OpenPart& part = held.parts()[i];
+    const std::uint64_t length =
+        report.kept * static_cast<std::uint64_t>(part_files[i].record_length);
+    report.moved_aside[i] = shape.parts[i].length - length;
+    if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
+  }
+  return report;
+}
+
+}  // namespace claimpad

@@ -1,0 +1,77 @@
+// The store of a drive folder looked at and mended without the screens:
+// what it holds, read without writing anything, and the repair that cuts
+// every part back to the records all six hold whole.
+//
+// Both take the six parts through the FileSystem seam with its rules (no
+// links, no other user's files, a lock for as long as they are open): the
+// check shares them with readers, so it is refused while the program has
+// the store open; the repair holds them exclusively.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/billing_layout.h"
+#include "store/journal.h"
+#include "store/store_shape.h"
+
+namespace claimpad {
+
+class FileSystem;
+
+// An amount that no save writes: not a number, or beyond single precision.
+// Loading its billing file ends the program with the floating-point failure.
+struct DamagedAmount {
+  std::uint64_t billing_file;  // from 1
+  FieldKind kind;              // total charges, a line's insurance or own payment
+  int line;                    // the payment line, 0 for the total charges
+  double value;
+};
+
+struct StoreReport {
+  StoreShape shape;
+  JournalState journal = JournalState::none;
+  // For a whole journal: the shape its rollback gives back.
+  std::optional<StoreShape> after_rollback;
+  // In the whole records of every part, in part and record order.
+  std::vector<DamagedAmount> damaged;
+
+  // No part file at all: a store that has never held anything.
+  bool empty() const { return shape.all_missing() && journal == JournalState::none; }
+  // What the program opens as it is: the parts agree, no journal, and every
+  // amount loads.
+  bool sound() const {
+    return empty() ||
+           (shape.agrees() && journal == JournalState::none && damaged.empty());
+  }
+};
+
+// Reads the store in `folder` and writes nothing. RunTimeError 21 (at the
+// open) with the system's cause when a part or the journal cannot be read.
+StoreReport check_store(FileSystem& files, const std::string& folder);
+
+struct RepairReport {
+  // The folder the parts were copied to; empty when the store was sound (or
+  // empty) and nothing was done.
+  std::string backup_folder;
+  std::vector<std::string> backed_up;  // the names copied there
+  JournalState journal = JournalState::none;  // found, and rolled back or discarded
+  std::uint64_t kept = 0;                     // the billing files kept
+  std::array<std::uint64_t, part_count> moved_aside{};  // bytes cut from each part
+  std::array<bool, part_count> made{};                  // parts that were missing, made empty
+};
+
+// Repairs the store in `folder`. First every part there (and a journal) is
+// copied into a new folder `backup_name` inside it (0700, files 0600) and
+// made durable; then a whole journal is rolled back (one that is not whole
+// discarded), missing parts are made empty, and every part is cut to the
+// records all six hold whole, and synced. A store that is sound is left as
+// it is. RunTimeError 21 with the system's cause when the store cannot be
+// had or the copy fails; nothing is changed before the copy is whole.
+RepairReport repair_store(FileSystem& files, const std::string& folder,
+                          const std::string& backup_name);
+
+}  // namespace claimpad

@@ -1,0 +1,52 @@
+// How the six part files of a store stand against each other: how many
+// whole records each holds, and whether they agree.
+//
+// A sound store holds the same whole number of records in every part. Any
+// other shape is damage (a save torn by an older program, a part copied on
+// its own, a disk that ran full): the store refuses to open it, the store
+// check reports it, and a repair cuts every part to the records that all
+// six hold whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "store/billing_layout.h"
+
+namespace claimpad {
+
+struct PartShape {
+  bool missing = false;      // no such file: it holds nothing
+  std::uint64_t length = 0;  // in bytes
+  std::uint64_t records = 0; // whole records
+  std::uint64_t spare = 0;   // bytes past the last whole record
+};
+
+struct StoreShape {
+  std::array<PartShape, part_count> parts;
+
+  // Every part is there and holds the same whole number of records.
+  bool agrees() const;
+  // Whether no part is there at all.
+  bool all_missing() const;
+  // The records that all six hold whole (a missing part holds none).
+  std::uint64_t common_records() const;
+  // The part out of line (0 to 5): missing, with spare bytes, or holding
+  // another number of records than most parts do. -1 when they agree.
+  int odd_part() const;
+};
+
+// The shape of parts of these lengths (nothing for a missing part).
+StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths);
+
+// One line on the part out of line, such as "C/PART22.CLM is 4096 bytes (52
+// records of 78 and 40 bytes more) while the other parts hold 53 records";
+// `folder` is what comes before the part's name ("C/").
+std::string describe_disagreement(const StoreShape& shape, const std::string& folder);
+
+// "3 records of 93 and 47 bytes more", "0 records", "missing".
+std::string describe_part(const StoreShape& shape, int part);
+
+}  // namespace claimpad

@@ -1,0 +1,158 @@
+// The real file seam: which names it opens and makes, and which it refuses.
+// A link as the last name (to a file, to a folder, or dangling) and a file
+// of another user are refused, and nothing is ever made where a link points.
+
+#include "store/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/temporary_folder.h"
+
+namespace claimpad {
+namespace {
+
+// The user id that owns nothing of ours ("nobody").
+constexpr uid_t other_user = 65534;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  ~FileSystemTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+
+  // What an open gave: the errno of a refusal, or 0 for a handle (closed
+  // again at once).
+  static int refusal_of(int handle) {
+    if (handle < 0) return posix_file_system().last_failure().error;
+    posix_file_system().close(handle);
+    return 0;
+  }
+
+  std::filesystem::path folder = testing::make_temporary_folder("seam");
+  FileSystem& files = posix_file_system();
+};
+
+enum class Name { own_file, missing, link_to_file, link_to_folder, dangling_link, foreign_file };
+
+TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughALink) {
+  const bool can_give_away = ::geteuid() == 0;
+  const struct {
+    Name name;
+    int exclusive, shared, create;  // errno of the refusal, or 0 when opened
+  } cases[] = {
+      {Name::own_file, 0, 0, EEXIST},
+      {Name::missing, 0, ENOENT, 0},
+      {Name::link_to_file, ELOOP, ELOOP, EEXIST},
+      {Name::link_to_folder, ELOOP, ELOOP, EEXIST},
+      {Name::dangling_link, ELOOP, ELOOP, EEXIST},
+      {Name::foreign_file, EPERM, EPERM, EEXIST},
+  };
+  for (const auto& c : cases) {
+    for (int call = 0; call < 3; ++call) {
+      SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.name) << " call " << call);
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder / "elsewhere");
+      const std::string victim = path("elsewhere/VICTIM");
+      testing::write_file_bytes(victim, "Zvictim");
+      const std::string name = path("PART22.CLM");
+      switch (c.name) {
+        case Name::own_file:
+          testing::write_file_bytes(name, "own");
+          break;
+        case Name::missing:
+          break;
+        case Name::link_to_file:
+          std::filesystem::create_symlink(victim, name);
+          break;
+        case Name::link_to_folder:
+          std::filesystem::create_symlink(folder / "elsewhere", name);
+          break;
+        case Name::dangling_link:
+          std::filesystem::create_symlink(path("elsewhere/NEW"), name);
+          break;
+        case Name::foreign_file:
+          // Only root can give a file away; other users test the rest.
+          if (!can_give_away) continue;
+          testing::write_file_bytes(name, "theirs");
+          ASSERT_EQ(::chown(name.c_str(), other_user, other_user), 0);
+          break;
+      }
+      const int expected[] = {c.exclusive, c.shared, c.create};
+      const int got = call == 0   ? refusal_of(files.open_exclusive(name))
+                      : call == 1 ? refusal_of(files.open_shared(name))
+                                  : refusal_of(files.create_new(name));
+      EXPECT_EQ(got, expected[call]);
+      // Whatever the answer, the file a link points to is as it was, and a
+      // dangling link's target was not made.
+      EXPECT_EQ(testing::read_file_bytes(victim), "Zvictim");
+      EXPECT_FALSE(std::filesystem::exists(path("elsewhere/NEW")));
+      if (c.name == Name::foreign_file) {
+        EXPECT_EQ(testing::read_file_bytes(name), "theirs");
+      }
+      if (c.name != Name::missing) continue;
+      // A missing name is made a plain file of this user, owner-only.
+      struct stat status;
+      const bool made = ::lstat(name.c_str(), &status) == 0;
+      EXPECT_EQ(made, call != 1);
+      if (made) {
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(status.st_uid, ::geteuid());
+      }
+    }
+  }
+}
+
+TEST_F(FileSystemTest, ANewFileIsHeldExclusivelyUntilItIsClosed) {
+  const int handle = files.create_new(path("J"));
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(refusal_of(files.open_exclusive(path("J"))), EWOULDBLOCK);
+  EXPECT_EQ(refusal_of(files.open_shared(path("J"))), EWOULDBLOCK);
+  files.close(handle);
+  EXPECT_EQ(refusal_of(files.open_shared(path("J"))), 0);
+}
+
+TEST_F(FileSystemTest, TruncateCutsOrExtendsWithNul) {
+  testing::write_file_bytes(path("T"), "abcdef");
+  const int handle = files.open_exclusive(path("T"));
+  ASSERT_GE(handle, 0);
+  EXPECT_TRUE(files.truncate(handle, 2));
+  EXPECT_EQ(testing::read_file_bytes(path("T")), "ab");
+  EXPECT_TRUE(files.truncate(handle, 4));
+  EXPECT_EQ(testing::read_file_bytes(path("T")), std::string("ab\0\0", 4));
+  files.close(handle);
+  const int reader = files.open_shared(path("T"));
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(files.truncate(reader, 0)) << "a reader's handle changes nothing";
+  EXPECT_EQ(files.last_failure().call, "ftruncate");
+  files.close(reader);
+}
+
+// remove takes a link away, never the file it points to; exists sees a
+// dangling link as a taken name.
+TEST_F(FileSystemTest, RemoveAndExistsLookAtTheNameItself) {
+  testing::write_file_bytes(path("TARGET"), "kept");
+  std::filesystem::create_symlink(path("TARGET"), path("LINK"));
+  std::filesystem::create_symlink(path("GONE"), path("DANGLING"));
+  EXPECT_TRUE(files.exists(path("DANGLING")));
+  EXPECT_FALSE(files.exists(path("GONE")));
+  EXPECT_FALSE(files.exists(path("NO/SUCH")));
+  EXPECT_TRUE(files.remove(path("LINK")));
+  EXPECT_FALSE(files.exists(path("LINK")));
+  EXPECT_EQ(testing::read_file_bytes(path("TARGET")), "kept");
+  EXPECT_FALSE(files.remove(path("LINK")));
+  EXPECT_EQ(files.last_failure().call, "unlink");
+  EXPECT_EQ(files.last_failure().error, ENOENT);
+  EXPECT_TRUE(files.sync_folder(folder.string()));
+}
+
+}  // namespace
+}  // namespace claimpad

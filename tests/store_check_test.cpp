@@ -1,0 +1,319 @@
+// The store check and the repair on hand-made broken stores: what the
+// check reports (and that it writes nothing), what the repair keeps, moves
+// aside and backs up, and the two commands as they print and exit.
+
+#include "store/store_check.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "claimpad/store_command.h"
+#include "core/failure.h"
+#include "store/journal.h"
+#include "support/failures.h"
+#include "support/store_fixture.h"
+
+namespace claimpad {
+namespace {
+
+using namespace testing;  // the store fixture's names
+
+class StoreCheckTest : public StoreTest {
+ protected:
+  void store_records(int count) {
+    for (int n = 1; n <= count; ++n) {
+      BillingFile file = sample_file();
+      file.patient = "P" + std::to_string(n);
+      append(file);
+    }
+    files.close_file(0);
+  }
+  std::vector<std::string> names_in(const std::filesystem::path& path) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  StoreReport check() { return check_store(file_system, folder.string()); }
+  RepairReport repair() { return repair_store(file_system, folder.string(), "BACKUP-TEST"); }
+
+  // A command as main runs it, on drive C = the folder; its output and code.
+  struct Run {
+    int code;
+    std::string out, err;
+  };
+  Run command(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "claimpad");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    char *out_text = nullptr, *err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    FILE* out = open_memstream(&out_text, &out_size);
+    FILE* err = open_memstream(&err_text, &err_size);
+    const int code = run_store_command(static_cast<int>(argv.size()), argv.data(), file_system,
+                                       drives, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    Run run{code, out_text, err_text};
+    std::free(out_text);
+    std::free(err_text);
+    return run;
+  }
+};
+
+// The three broken stores met in the field and two more: the check names
+// the part out of line and what a repair keeps; the repair copies every
+// part first, byte for byte, then cuts each to the records all six hold
+// whole, and the store opens again.
+TEST_F(StoreCheckTest, BrokenStoresAreReportedThenCutToWhatAllSixHoldWhole) {
+  const struct {
+    const char* label;
+    int stored;
+    std::function<void()> damage;
+    int odd_part;
+    std::uint64_t kept;
+    std::array<std::uint64_t, 6> moved_aside;
+  } cases[] = {
+      {"PART11 47 bytes longer", 3, [this] { set_length(1, 3 * 93 + 47); }, 0, 3,
+       {47, 0, 0, 0, 0, 0}},
+      {"PART11 empty", 3, [this] { set_length(1, 0); }, 0, 0, {0, 234, 234, 156, 216, 45}},
+      {"PART22 at 4096 bytes", 0, [this] { set_records(53); set_length(2, 4096); }, 1, 52,
+       {93, 40, 78, 52, 72, 15}},
+      {"PART55 a record and a half short", 3, [this] { set_length(5, 72 + 36); }, 4, 1,
+       {186, 156, 156, 104, 36, 30}},
+      {"PART66 missing", 2, [this] { std::filesystem::remove(folder / "PART66.CLM"); }, 5, 0,
+       {186, 156, 156, 104, 144, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    store_records(c.stored);
+    c.damage();
+    const StoreBytes broken = all_bytes(folder);
+    const std::vector<std::string> names = names_in(folder);
+
+    file_system.log.clear();
+    const StoreReport report = check();
+    EXPECT_FALSE(report.sound());
+    EXPECT_EQ(report.shape.odd_part(), c.odd_part);
+    EXPECT_EQ(report.shape.common_records(), c.kept);
+    EXPECT_EQ(report.journal, JournalState::none);
+    EXPECT_TRUE(std::all_of(file_system.log.begin(), file_system.log.end(),
+                            [](const std::string& e) { return e.rfind("close ", 0) == 0; }))
+        << "the check changes nothing";
+    EXPECT_EQ(names_in(folder), names);
+
+    const RepairReport repaired = repair();
+    EXPECT_EQ(repaired.backup_folder, (folder / "BACKUP-TEST").string());
+    for (int part = 0; part < 6; ++part) {
+      const auto copy = folder / "BACKUP-TEST" / part_names[part];
+      const bool was_there =
+          std::find(names.begin(), names.end(), part_names[part]) != names.end();
+      EXPECT_EQ(repaired.made[part], !was_there) << part_names[part];
+      EXPECT_EQ(std::filesystem::exists(copy), was_there) << part_names[part];
+      if (was_there) {
+        EXPECT_EQ(read_file_bytes(copy), broken[part]) << part_names[part];
+      }
+    }
+    EXPECT_EQ(repaired.kept, c.kept);
+    EXPECT_EQ(repaired.moved_aside, c.moved_aside);
+    for (int part = 0; part < 6; ++part) {
+      EXPECT_EQ(bytes(part + 1), broken[part].substr(0, c.kept * record_lengths[part]))
+          << part_names[part];
+    }
+    EXPECT_TRUE(check().sound());
+    EXPECT_EQ(open_and_count(), static_cast<int>(c.kept));
+    files.close_file(0);
+  }
+}
+
+// A save cut short: the check tells the journal and what its rollback
+// gives; the repair backs the journal up too and rolls it back, and then
+// nothing needs cutting. A journal that is not whole is discarded.
+TEST_F(StoreCheckTest, AJournalIsReportedAndTheRepairRollsItBack) {
+  store_records(2);
+  const StoreBytes before = all_bytes(folder);
+  SavedParts saved;
+  for (int i = 0; i < 6; ++i) saved[i] = {before[i].size(), before[i].size(), ""};
+  const std::string journal_bytes = encode_journal(saved);
+  write_file_bytes(journal, journal_bytes);
+  write(1, before[0] + std::string(93, 'N'));  // an append torn after its first part
+
+  StoreReport report = check();
+  EXPECT_EQ(report.journal, JournalState::whole);
+  ASSERT_TRUE(report.after_rollback.has_value());
+  EXPECT_TRUE(report.after_rollback->agrees());
+  EXPECT_EQ(report.after_rollback->parts[0].records, 2u);
+  EXPECT_FALSE(report.sound());
+
+  const RepairReport repaired = repair();
+  EXPECT_EQ(repaired.journal, JournalState::whole);
+  EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PARTS.JNL"), journal_bytes);
+  EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PART11.CLM"),
+            before[0] + std::string(93, 'N'));
+  EXPECT_EQ(repaired.kept, 2u);
+  EXPECT_EQ(repaired.moved_aside, (std::array<std::uint64_t, 6>{}));
+  EXPECT_EQ(all_bytes(folder), before);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+
+  write_file_bytes(journal, journal_bytes.substr(0, 20));
+  report = check();
+  EXPECT_EQ(report.journal, JournalState::torn);
+  EXPECT_FALSE(report.sound());
+  std::filesystem::remove_all(folder / "BACKUP-TEST");
+  EXPECT_EQ(repair().journal, JournalState::torn);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_TRUE(check().sound());
+}
+
+// Nothing is cut before the copy is whole: a copy that fails at any of its
+// changes (the files made, written, synced, the folders synced) leaves the
+// broken store as it was, for a repair into another folder.
+TEST_F(StoreCheckTest, ARepairWhoseBackupFailsChangesNothing) {
+  store_records(2);
+  set_length(3, 78 + 10);
+  const StoreBytes broken = all_bytes(folder);
+  // Six parts, each made, written and synced, and two folder syncs.
+  const int copy_changes = 6 * 3 + 2;
+  for (int at = 1; at <= copy_changes; ++at) {
+    file_system.plan_fault(at, Fault::error);
+    const std::string name = "BACKUP-" + std::to_string(at);
+    EXPECT_EQ(failure_of([&] { repair_store(file_system, folder.string(), name); }), 21) << at;
+    EXPECT_EQ(all_bytes(folder), broken) << at;
+  }
+  file_system.clear_fault();
+  EXPECT_EQ(repair().kept, 1u);
+}
+
+TEST_F(StoreCheckTest, DamagedAmountsAreFoundInEveryPart) {
+  store_records(3);
+  std::string part1 = bytes(1);
+  part1.replace(93 + 59, 8, encode_double(std::nan("")));  // billing file 2, total charges
+  write(1, part1);
+  std::string part3 = bytes(3);
+  part3.replace(2 * 78 + 18 + 26, 8, encode_double(-1e300));  // billing file 3, line 6 own
+  write(3, part3);
+
+  const StoreReport report = check();
+  ASSERT_EQ(report.damaged.size(), 2u);
+  EXPECT_EQ(report.damaged[0].billing_file, 2u);
+  EXPECT_EQ(report.damaged[0].kind, FieldKind::total_charges);
+  EXPECT_TRUE(std::isnan(report.damaged[0].value));
+  EXPECT_EQ(report.damaged[1].billing_file, 3u);
+  EXPECT_EQ(report.damaged[1].kind, FieldKind::line_own);
+  EXPECT_EQ(report.damaged[1].line, 6);
+  EXPECT_EQ(report.damaged[1].value, -1e300);
+  EXPECT_TRUE(report.shape.agrees());
+  EXPECT_FALSE(report.sound());
+}
+
+// A sound store (or none at all) is left as it is by a repair; a store the
+// program holds can be neither checked nor repaired, and stays as it was.
+TEST_F(StoreCheckTest, ASoundStoreIsLeftAloneAndAHeldOneIsRefused) {
+  EXPECT_TRUE(check().empty());
+  EXPECT_TRUE(check().sound());
+  EXPECT_TRUE(repair().backup_folder.empty());
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+  store_records(2);
+  EXPECT_TRUE(check().sound());
+  EXPECT_TRUE(repair().backup_folder.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "BACKUP-TEST"));
+
+  set_length(1, 2 * 93 + 5);
+  const StoreBytes broken = all_bytes(folder);
+  const int holder = posix_file_system().open_exclusive((folder / "PART33.CLM").string());
+  ASSERT_GE(holder, 0);
+  EXPECT_EQ(failure_of([&] { check(); }, ErrorSite::open_random), 21);
+  EXPECT_EQ(failure_of([&] { repair(); }, ErrorSite::open_random), 21);
+  posix_file_system().close(holder);
+  EXPECT_FALSE(std::filesystem::exists(folder / "BACKUP-TEST"));
+  EXPECT_EQ(all_bytes(folder), broken);
+  EXPECT_EQ(repair().kept, 2u) << "nothing was left held";
+}
+
+TEST_F(StoreCheckTest, TheCommandsPrintTheStateAndExitByIt) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);  // DRIVE.DAT lies here
+  store_records(3);
+  set_length(1, 3 * 93 + 47);
+  const std::string shown = folder.string() + "/";
+  const auto has = [](const std::string& text, const std::string& line) {
+    return text.find(line + "\n") != std::string::npos;
+  };
+
+  Run run = command({"--check", "C"});
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, "Store on drive C, in " + shown + ":")) << run.out;
+  EXPECT_TRUE(has(run.out, "  PART11.CLM         326 bytes  3 records of 93 and 47 bytes more"))
+      << run.out;
+  EXPECT_TRUE(has(run.out, "Parts: they disagree: " + shown +
+                               "PART11.CLM is 326 bytes (3 records of 93 and 47 bytes more) "
+                               "while the other parts hold 3 records"))
+      << run.out;
+  EXPECT_TRUE(has(run.out, "Journal: none")) << run.out;
+  EXPECT_TRUE(has(run.out, "Damaged amounts: none")) << run.out;
+  EXPECT_TRUE(has(run.out, "State: not sound; claimpad --repair C keeps 3 billing files"))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(std::filesystem::exists("DRIVE.DAT")) << "a check makes nothing";
+
+  run = command({"--repair", "c:"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("Backup: " + shown + "BACKUP-"), std::string::npos) << run.out;
+  EXPECT_TRUE(has(run.out, "Kept: 3 billing files, records 1 to 3 of every part")) << run.out;
+  EXPECT_TRUE(has(run.out, "Moved aside into the backup: PART11.CLM 47 bytes")) << run.out;
+
+  write_file_bytes("DRIVE.DAT", "c");
+  run = command({"--check"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, "Parts: they agree: 3 billing files")) << run.out;
+  EXPECT_TRUE(has(run.out, "State: sound")) << run.out;
+
+  const int holder = posix_file_system().open_exclusive((folder / "PART11.CLM").string());
+  run = command({"--check"});
+  posix_file_system().close(holder);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "claimpad: the store cannot be checked: flock " + shown +
+                         "PART11.CLM: Resource temporarily unavailable\n");
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* drive_file;  // nullptr: none
+    std::string err;
+  } refused[] = {
+      {{"--check", "D"}, "C", "claimpad: D is no drive: give A, B or C\n"},
+      {{"--repair", "CC"}, "C", "claimpad: CC is no drive: give A, B or C\n"},
+      {{"--check", "C", "C"}, "C", "claimpad: --check takes at most a drive (try --help)\n"},
+      {{"--check"}, nullptr,
+       "claimpad: DRIVE.DAT names no data drive; give one: claimpad --check C\n"},
+      {{"--repair"}, "x",
+       "claimpad: DRIVE.DAT names no data drive; give one: claimpad --repair C\n"},
+      {{"--check", "A"}, "C", "claimpad: no store on drive A: A does not exist\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.err);
+    std::filesystem::remove("DRIVE.DAT");
+    if (c.drive_file != nullptr) write_file_bytes("DRIVE.DAT", c.drive_file);
+    run = command(c.arguments);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(std::filesystem::exists("DRIVE.DAT"), c.drive_file != nullptr);
+    EXPECT_FALSE(std::filesystem::exists("A"));
+  }
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace
+}  // namespace claimpad
