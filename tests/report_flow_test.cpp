@@ -127,6 +127,22 @@ TEST_F(ReportFlowLoopTest, AStoreThatCannotBeReadIsShownAndAKeyTriesAgain) {
   EXPECT_EQ(std::stoi(text(3, 1, 5)), 11);
 }
 
+// A store whose parts disagree is refused as the main program refuses it,
+// and the screen says why in the store's own words.
+TEST_F(ReportFlowLoopTest, AStoreWhosePartsDisagreeIsRefusedAndSaysWhy) {
+  write_store(mixed_store());
+  const auto first = folder / "C" / "PART11.CLM";
+  std::filesystem::resize_file(first, std::filesystem::file_size(first) + 47);
+  const ReportRun run = run_keys("");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_failure)) << dump();
+  EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0310");
+  std::string told;
+  for (int row = 13; row <= 22; ++row) told += text(row, 5, 75);
+  EXPECT_NE(told.find("store refused: the parts disagree: C/PART11.CLM is "), std::string::npos)
+      << dump();
+  EXPECT_EQ(std::filesystem::file_size(first) % 93, 47u) << "nothing is written or cut";
+}
+
 TEST_F(ReportFlowLoopTest, ReadsTheStoreOncePerScreenDrawnAndNeverWrites) {
   write_store(mixed_store());
   CountingFileSystem files;

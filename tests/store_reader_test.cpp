@@ -1,7 +1,7 @@
-// The store reader: one pass over every billing file in large reads, the
-// main menu's count, short parts read as NUL bytes, damaged amounts told
-// instead of ending the program, a shared open that a writer refuses, and
-// failures as the numbered failures of the store.
+// The store reader: one pass over every billing file in large reads, parts
+// that must agree, damaged amounts told instead of ending the program, a
+// shared open that a writer refuses, and failures as the numbered failures
+// of the store.
 
 #include "store/store_reader.h"
 
@@ -19,6 +19,7 @@
 #include "core/failure.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "store/journal.h"
 #include "store/record_file.h"
 #include "support/failures.h"
 #include "support/faulty_file_system.h"
@@ -97,39 +98,55 @@ TEST_F(StoreReaderTest, ReadsEveryBillingFileInOrderAcrossManyBlocks) {
   }
 }
 
-// The count is the main menu's: the first part's length over 93, rounded
-// half to even; a record that the other parts lack reads as NUL bytes.
-TEST_F(StoreReaderTest, CountsAsTheMainMenuAndReadsMissingRecordsAsNul) {
-  write_store({billing_file("01/02/93", "ONE", "R", "P", 10), billing_file("01/02/93", "TWO", "R", "P", 20)});
-  const std::string first = testing::read_file_bytes(folder / part_names[0]);
-  struct Case {
-    std::size_t length;
-    int count;
-  };
-  for (const Case& c : {Case{0, 0}, Case{46, 0}, Case{47, 1}, Case{93, 1}, Case{93 + 46, 1},
-                        Case{93 + 47, 2}, Case{186, 2}, Case{186 + 46, 2}}) {
-    testing::write_file_bytes(folder / part_names[0], first.substr(0, std::min(c.length, first.size())));
-    std::filesystem::resize_file(folder / part_names[0], c.length);
+// The count is the records all six parts hold; parts that disagree, or a
+// save that did not finish, are refused as the main program refuses them,
+// with a notice that says why, and a journal cut short before any part was
+// touched is passed over.
+TEST_F(StoreReaderTest, ThePartsMustAgreeAndNoSaveBeLeftUnfinished) {
+  write_store({billing_file("01/02/93", "ONE", "R", "P", 10),
+               billing_file("01/02/93", "TWO", "R", "P", 20)});
+  {
     StoreReader reader(posix_file_system(), drives);
     reader.open("A:");
-    EXPECT_EQ(reader.billing_file_count(), c.count) << c.length;
+    EXPECT_EQ(reader.billing_file_count(), 2);
   }
+  const auto refusal = [&] {
+    StoreReader reader(posix_file_system(), drives);
+    try {
+      reader.open("A:");
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, 21);
+      return error.notice;
+    }
+    return std::string("opened");
+  };
+  std::filesystem::resize_file(folder / part_names[0], 186 + 47);
+  EXPECT_NE(refusal().find("store refused: the parts disagree: "), std::string::npos);
+  std::filesystem::resize_file(folder / part_names[0], 186);
+  std::filesystem::resize_file(folder / part_names[3], 52);
+  EXPECT_NE(refusal().find("PART44.CLM is 52 bytes (1 record) while the other parts hold 2"),
+            std::string::npos)
+      << refusal();
+  write_store({billing_file("01/02/93", "ONE", "R", "P", 10),
+               billing_file("01/02/93", "TWO", "R", "P", 20)});
 
-  // Three records in the first part, one in each of the others.
-  write_store({billing_file("01/02/93", "ONE", "R", "P", 10), billing_file("01/02/93", "TWO", "R", "P", 20),
-               with_line(billing_file("01/02/93", "THREE", "R", "P", 30), 9, "9/9/99", "9", 1, 2)});
-  for (std::size_t p = 1; p < 6; ++p) {
-    const auto length = static_cast<std::uintmax_t>(part_files[p].record_length);
-    std::filesystem::resize_file(folder / part_names[p], length);
+  // A journal of a save that did not finish: a whole one refuses the store,
+  // a torn one is passed over.
+  SavedParts saved;
+  for (std::size_t p = 0; p < part_count; ++p) {
+    const auto length = static_cast<std::uint64_t>(part_files[p].record_length);
+    saved[p] = {2 * length, 2 * length, ""};  // an append of billing file 3
   }
-  const std::vector<BillingFile> read = read_all();
-  ASSERT_EQ(read.size(), 3u);
-  EXPECT_EQ(read[2].patient, "THREE     ");
-  EXPECT_EQ(read[2].total_charges, 30);
-  EXPECT_EQ(read[1].line(9).date, std::string(10, '\0'));
-  EXPECT_EQ(read[2].line(9).insurance_payment, 0) << "NUL bytes are the double 0";
-  EXPECT_EQ(read[2].account_number, std::string(15, '\0'));
-  EXPECT_EQ(read[0].account_number, std::string(15, ' '));
+  const std::string journal = encode_journal(saved);
+  testing::write_file_bytes(folder / journal_name, journal);
+  EXPECT_NE(refusal().find("PARTS.JNL holds a save that did not finish"), std::string::npos)
+      << refusal();
+  testing::write_file_bytes(folder / journal_name, journal.substr(0, journal.size() - 1));
+  StoreReader reader(posix_file_system(), drives);
+  reader.open("A:");
+  EXPECT_EQ(reader.billing_file_count(), 2) << "a torn journal is passed over";
+  EXPECT_EQ(testing::read_file_bytes(folder / journal_name).size(), journal.size() - 1)
+      << "and left as it is";
 }
 
 TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
@@ -156,12 +173,13 @@ TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
 TEST_F(StoreReaderTest, BlankTextsAreBlanksOrNul) {
   write_store({testing::deleted_file(), billing_file("", "", "", "", 0, "X"),
                with_line(testing::deleted_file(), 6, "", "1", 0, 0)});
-  std::filesystem::resize_file(folder / part_names[5], 0);  // account numbers of NULs
+  // Account numbers of NUL bytes, as a record read past a part's end gives.
+  testing::write_file_bytes(folder / part_names[5], std::string(3 * 15, '\0'));
   StoreReader reader(posix_file_system(), drives);
   reader.open("A:");
   std::vector<bool> blank;
   reader.read_all([&](const StoredRecord& record) { blank.push_back(stored_texts_are_blank(record)); });
-  // The second one's account number reads as NULs now, which are blank.
+  // The second one's account number is NULs now, which are blank.
   EXPECT_EQ(blank, (std::vector<bool>{true, true, false}));
 }
 
@@ -221,9 +239,15 @@ TEST_F(StoreReaderTest, FailuresAreTheStoresNumberedFailures) {
   EXPECT_EQ(failure_of([&] { failing.read_all([](const StoredRecord&) {}); }, ErrorSite::get_record),
             21);
 
-  std::filesystem::resize_file(folder / part_names[0], 93ull * 32767 + 47);
+  const auto resize_all = [&](std::uint64_t records) {
+    for (std::size_t p = 0; p < part_count; ++p) {
+      std::filesystem::resize_file(folder / part_names[p],
+                                   records * static_cast<std::uint64_t>(part_files[p].record_length));
+    }
+  };
+  resize_all(32768);
   EXPECT_EQ(failure_of([&] { reader.open("A:"); }, ErrorSite::count_billing_files), 34);
-  std::filesystem::resize_file(folder / part_names[0], 93ull * 32767 + 46);
+  resize_all(32767);
   reader.open("A:");
   EXPECT_EQ(reader.billing_file_count(), 32767);
 }

@@ -125,14 +125,6 @@ std::string shown_folder() {
   return shown;
 }
 
-// A long text over as many rows as it takes, from column 5.
-void print_wrapped(Program& program, int row, std::string_view text) {
-  constexpr std::size_t width = screen_columns - 5;
-  for (std::size_t at = 0; at < text.size() && row < note_row; at += width, ++row) {
-    print_at(program, row, 5, text.substr(at, width));
-  }
-}
-
 }  // namespace
 
 

@@ -27,6 +27,14 @@ void print_at(Program& program, int row, int column, std::string_view text) {
   program.screen.print_text(text);
 }
 
+int print_wrapped(Program& program, int row, std::string_view text) {
+  constexpr std::size_t width = screen_columns - 5;
+  for (std::size_t at = 0; at < text.size() && row < note_row; at += width, ++row) {
+    print_at(program, row, 5, text.substr(at, width));
+  }
+  return row;
+}
+
 void draw_frame(Program& program, std::string_view title) {
   TextScreen& screen = program.screen;
   screen.set_window(1, 1, screen_rows, screen_columns);

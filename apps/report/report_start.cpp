@@ -34,9 +34,10 @@ Step show_failure(Program& program, const Step& step) {
   } else {
     print_at(program, 10, 5, unreadable);
     print_at(program, 12, 5, error_report_text(*step.failure));
-    const std::string cause = describe_cause(step.failure->cause);
-    print_at(program, 13, 5, cause.substr(0, screen_columns - 5));
-    print_at(program, 15, 5, try_again);
+    // Why: a store refused says so itself; the system's words follow.
+    int row = print_wrapped(program, 13, step.failure->notice);
+    row = print_wrapped(program, row, describe_cause(step.failure->cause));
+    print_at(program, row + 1, 5, try_again);
   }
   return wait_for_report_key(program);
 }

@@ -50,6 +50,9 @@ void draw_frame(Program& program, std::string_view title);
 void show_note(Program& program, std::string_view text);
 // Cursor to a screen position, then print (without a line end).
 void print_at(Program& program, int row, int column, std::string_view text);
+// A long text over as many rows from `row` as it takes, from column 5, up
+// to the note row; returns the row after it.
+int print_wrapped(Program& program, int row, std::string_view text);
 
 // The step a report key leads to (either case), or nothing for any other.
 std::optional<Step> step_of_key(KeyPress key);

@@ -7,30 +7,6 @@ namespace claimpad {
 
 namespace {
 
-// The value of a billing file that a record field holds; `File` is a
-// BillingFile or a const one.
-template <typename File>
-auto& text_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::date: return file.date;
-    case FieldKind::patient: return file.patient;
-    case FieldKind::reason: return file.reason;
-    case FieldKind::provider: return file.provider;
-    case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(field.line).date;
-    default: return file.line(field.line).check_number;
-  }
-}
-
-template <typename File>
-auto& amount_of(File& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
-    default: return file.line(field.line).own_payment;
-  }
-}
-
 // Calls `visit(field, index)` for every record field of every part, in part
 // order, with its index among the store's record fields.
 template <typename Visit>
@@ -68,9 +44,9 @@ void split_part_record(int part, std::string_view record, RecordFields& fields) 
 void decode_billing_file(const RecordFields& fields, BillingFile& file) {
   for_each_record_field([&](const RecordField& field, std::size_t index) {
     if (is_amount(field.kind)) {
-      amount_of(file, field) = loaded_amount(decode_double(fields[index]));
+      amount_field(file, field) = loaded_amount(decode_double(fields[index]));
     } else {
-      text_of(file, field) = fields[index];
+      text_field(file, field) = fields[index];
     }
   });
 }
@@ -78,7 +54,7 @@ void decode_billing_file(const RecordFields& fields, BillingFile& file) {
 void encode_billing_file(const BillingFile& file, RecordFields& fields) {
   for_each_record_field([&](const RecordField& field, std::size_t index) {
     fields[index] =
-        is_amount(field.kind) ? encode_double(amount_of(file, field)) : text_of(file, field);
+        is_amount(field.kind) ? encode_double(amount_field(file, field)) : text_field(file, field);
   });
 }
 

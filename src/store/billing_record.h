@@ -19,6 +19,30 @@ namespace claimpad {
 
 using RecordFields = std::array<std::string, total_field_count()>;
 
+// The member of a billing file that a record field holds: a text field's
+// text, an amount field's amount. `File` is a BillingFile or a const one.
+template <typename File>
+auto& text_field(File& file, const RecordField& field) {
+  switch (field.kind) {
+    case FieldKind::date: return file.date;
+    case FieldKind::patient: return file.patient;
+    case FieldKind::reason: return file.reason;
+    case FieldKind::provider: return file.provider;
+    case FieldKind::account_number: return file.account_number;
+    case FieldKind::line_date: return file.line(field.line).date;
+    default: return file.line(field.line).check_number;
+  }
+}
+
+template <typename File>
+auto& amount_field(File& file, const RecordField& field) {
+  switch (field.kind) {
+    case FieldKind::total_charges: return file.total_charges;
+    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
+    default: return file.line(field.line).own_payment;
+  }
+}
+
 // The index in RecordFields of the first field of part `part` (0 to 5).
 std::size_t first_field_of(int part);
 

@@ -25,12 +25,6 @@ std::string part_name(std::string_view drive_prefix, int part) {
   return std::string(drive_prefix) + part_files[part].name;
 }
 
-// The drive's folder as a failure line names it ("C/").
-std::string folder_shown(const std::string& part_path) {
-  const auto slash = part_path.find_last_of('/');
-  return slash == std::string::npos ? "" : part_path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 void BillingStore::open(std::string_view drive_prefix) {
@@ -47,8 +41,7 @@ void BillingStore::open_for_reading(std::string_view drive_prefix) {
   // before any part was touched, so the parts can be read as they are.
   if (read_journal(files_.file_system(), journal_path(), nullptr, ErrorSite::open_random) ==
       JournalState::whole) {
-    refuse(journal_path() + " holds a save that did not finish; claimpad rolls it back at its"
-                            " next start");
+    refuse(unfinished_save_notice(journal_path()));
   }
   check_agreement(drive_prefix);
   declare_layouts();
@@ -97,9 +90,7 @@ void BillingStore::check_agreement(std::string_view drive_prefix) {
 
 void BillingStore::refuse_shape(const StoreShape& shape, const std::string& part_path,
                                 std::string_view drive_prefix) {
-  const char drive = drive_prefix.empty() ? '?' : drive_prefix[0];
-  refuse("the parts disagree: " + describe_disagreement(shape, folder_shown(part_path)) +
-         "; claimpad --check " + drive + " tells more");
+  refuse(disagreement_notice(shape, part_path, drive_prefix));
 }
 
 void BillingStore::declare_layouts() {
@@ -116,9 +107,7 @@ void BillingStore::declare_layouts() {
 
 void BillingStore::refuse(std::string notice) {
   close_all();
-  RunTimeError error{21, ErrorSite::open_random};
-  error.notice = "store refused: " + std::move(notice);
-  throw error;
+  refuse_store(std::move(notice));
 }
 
 OpenParts BillingStore::open_parts_view() {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "core/amount.h"
 #include "core/failure.h"
+#include "store/billing_record.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "store/journal.h"
+#include "store/store_shape.h"
 #include "store/record_file.h"
 
 namespace claimpad {
@@ -16,8 +20,7 @@ namespace {
 
 struct PlacedField {
   FieldPlace place;
-  FieldKind kind;
-  int line;
+  RecordField field;
 };
 
 // The places of the nineteen amounts, and of the twenty-three texts, in
@@ -38,7 +41,7 @@ constexpr auto places() {
     for (std::size_t i = 0; i < part_files[p].field_count; ++i) {
       const RecordField& field = part_files[p].fields[i];
       const auto width = static_cast<std::size_t>(width_of(field.kind));
-      if (is_amount(field.kind) == amounts) found[n++] = {{p, offset, width}, field.kind, field.line};
+      if (is_amount(field.kind) == amounts) found[n++] = {{p, offset, width}, field};
       offset += width;
     }
   }
@@ -60,26 +63,6 @@ double stored_double(std::string_view bytes) {
   }
 }
 
-std::string& text_of(BillingFile& file, FieldKind kind, int line) {
-  switch (kind) {
-    case FieldKind::date: return file.date;
-    case FieldKind::patient: return file.patient;
-    case FieldKind::reason: return file.reason;
-    case FieldKind::provider: return file.provider;
-    case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(line).date;
-    default: return file.line(line).check_number;
-  }
-}
-
-double& amount_of(BillingFile& file, FieldKind kind, int line) {
-  switch (kind) {
-    case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(line).insurance_payment;
-    default: return file.line(line).own_payment;
-  }
-}
-
 }  // namespace
 
 StoreReader::StoreReader(FileSystem& files, const DataDrives& drives)
@@ -93,16 +76,37 @@ void StoreReader::open(std::string_view drive_prefix) {
     Part& part = parts_[p];
     std::string name(drive_prefix);
     name += part_files[p].name;
-    part.path = drives_.resolve(name);
+    part.path = drives_.path_of(name);  // a reader makes no folder
     part.handle = files_.open_shared(part.path);
     if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
     part.record_length = static_cast<std::size_t>(part_files[p].record_length);
     part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
   }
-  const long long length = files_.length(parts_[0].handle);
-  if (length < 0) fail(21, ErrorSite::file_length, parts_[0].path);
-  const double count = round_half_even(static_cast<double>(length) / counted_record_length);
-  if (count > max_billing_files) raise_error(34, ErrorSite::count_billing_files);
+  // A save that did not finish may have left any part half written, and only
+  // claimpad may roll it back; parts that disagree are damage. A journal
+  // that is not whole was cut short before any part was touched.
+  const std::string journal = journal_path_beside(parts_[0].path);
+  if (read_journal(files_, journal, nullptr, ErrorSite::open_random) == JournalState::whole) {
+    close();
+    refuse_store(unfinished_save_notice(journal));
+  }
+  std::array<std::optional<std::uint64_t>, part_count> lengths;
+  for (std::size_t p = 0; p < part_count; ++p) {
+    const long long length = files_.length(parts_[p].handle);
+    if (length < 0) fail(21, ErrorSite::file_length, parts_[p].path);
+    lengths[p] = static_cast<std::uint64_t>(length);
+  }
+  const StoreShape shape = shape_of(lengths);
+  if (!shape.agrees()) {
+    const std::string first_part = parts_[0].path;
+    close();
+    refuse_store(disagreement_notice(shape, first_part, drive_prefix));
+  }
+  const std::uint64_t count = shape.common_records();
+  if (count > static_cast<std::uint64_t>(max_billing_files)) {
+    close();
+    raise_error(34, ErrorSite::count_billing_files);
+  }
   count_ = static_cast<int>(count);
 }
 
@@ -159,7 +163,7 @@ bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
     // What a load holds (loaded_amount), with the damage it would end the
     // program on told instead.
     if (!fits_single(stored)) return false;
-    amount_of(file, amount.kind, amount.line) = round_to_cent(stored);
+    amount_field(file, amount.field) = round_to_cent(stored);
   }
   return true;
 }
@@ -167,7 +171,7 @@ bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
 void decode_stored_texts(const StoredRecord& record, BillingFile& file) {
   for (const PlacedField& text : text_places) {
     const std::string_view bytes = stored_field(record, text.place);
-    text_of(file, text.kind, text.line).assign(bytes.data(), bytes.size());
+    text_field(file, text.field).assign(bytes.data(), bytes.size());
   }
 }
 

@@ -5,12 +5,12 @@
 // and refused while a writer holds them, and read front to back in large
 // blocks, one buffer per part, the six advancing together record by record:
 // a pass over a full store costs a few hundred reads, not one per record.
-// Billing file k is record k of every part. The count is the main menu's
-// (the first part's length over its record length, rounded), and a record
-// that a shorter part lacks reads as NUL bytes, as a load of it does.
-// Nothing is ever written. Failures are RunTimeErrors with what the system
-// said: 21 for a part that cannot be opened or read, 34 for a count above
-// 32767.
+// Billing file k is record k of every part. The parts must agree, as for
+// the main program: the same whole number of records each, and no journal
+// of a save that did not finish (only claimpad may roll one back). Nothing
+// is ever written and no folder is made. Failures are RunTimeErrors with
+// what the system said: 21 for a part that cannot be opened or read, or a
+// store refused (with its notice), 34 for a count above 32767.
 #pragma once
 
 #include <array>

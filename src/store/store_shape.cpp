@@ -1,5 +1,7 @@
 #include "store/store_shape.h"
 
+#include "core/failure.h"
+
 #include <algorithm>
 
 namespace claimpad {
@@ -101,6 +103,34 @@ std::string describe_disagreement(const StoreShape& shape, const std::string& fo
             records_text(usual);
   }
   return text;
+}
+
+namespace {
+
+// The drive's folder as a failure line names it ("C/").
+std::string folder_shown(const std::string& part_path) {
+  const auto slash = part_path.find_last_of('/');
+  return slash == std::string::npos ? "" : part_path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string disagreement_notice(const StoreShape& shape, const std::string& part_path,
+                                std::string_view drive_prefix) {
+  const char drive = drive_prefix.empty() ? '?' : drive_prefix[0];
+  return "the parts disagree: " + describe_disagreement(shape, folder_shown(part_path)) +
+         "; claimpad --check " + drive + " tells more";
+}
+
+std::string unfinished_save_notice(const std::string& journal_path) {
+  return journal_path + " holds a save that did not finish; claimpad rolls it back at its"
+                        " next start";
+}
+
+void refuse_store(std::string why) {
+  RunTimeError error{21, ErrorSite::open_random};
+  error.notice = "store refused: " + std::move(why);
+  throw error;
 }
 
 }  // namespace claimpad

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/billing_layout.h"
 
@@ -48,5 +49,16 @@ std::string describe_disagreement(const StoreShape& shape, const std::string& fo
 
 // "3 records of 93 and 47 bytes more", "0 records", "missing".
 std::string describe_part(const StoreShape& shape, int part);
+
+// Why a store cannot be opened as it stands, as the line on standard error
+// says it: parts that disagree (`part_path` is one of them, as opened), or a
+// journal of a save that only claimpad may roll back.
+std::string disagreement_notice(const StoreShape& shape, const std::string& part_path,
+                                std::string_view drive_prefix);
+std::string unfinished_save_notice(const std::string& journal_path);
+
+// A store refused: RunTimeError 21 at the open, its notice "store refused:
+// " and why. The caller closes what it opened first.
+[[noreturn]] void refuse_store(std::string why);
 
 }  // namespace claimpad
