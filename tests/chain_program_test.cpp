@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "core/crc32.h"
 #include "core/failure.h"
 #include "support/scripted_console.h"
 #include "support/temporary_folder.h"
@@ -100,15 +101,19 @@ const std::string script = "#!/bin/sh\necho report\n";
 
 TEST_F(ChainProgramTest, HeaderHoldsMarkVersionLengthAndZlibCrc) {
   // "123456789" is the standard check string of CRC-32: 0xCBF43926.
-  EXPECT_EQ(crc32_of(bytes_of("123456789")), 0xCBF43926u);
-  EXPECT_EQ(crc32_of({}), 0u);
+  EXPECT_EQ(crc32_of("123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc32_of(""), 0u);
+  // Carried on block by block, it is the same as in one go.
+  const std::string text = "123456789";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  EXPECT_EQ(crc32_update(crc32_update(0, {bytes, 4}), {bytes + 4, 5}), 0xCBF43926u);
   const std::string program(300, 'x');
   const std::string header = header_text(program);
   ASSERT_EQ(header.size(), 18u);
   EXPECT_EQ(header.substr(0, 8), "CLMPDCHN");
   EXPECT_EQ(header.substr(8, 2), "\x01\x00"s);
   EXPECT_EQ(header.substr(10, 4), "\x2C\x01\x00\x00"s);  // 300
-  const std::uint32_t crc = crc32_of(bytes_of(program));
+  const std::uint32_t crc = crc32_of(program);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(static_cast<unsigned char>(header[14 + i]), (crc >> (8 * i)) & 0xFF) << i;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "core/crc32.h"
 #include "core/failure.h"
 
 namespace claimpad {
@@ -27,22 +28,6 @@ constexpr std::size_t copy_block = 64 * 1024;
 [[noreturn]] void fail(int number) { raise_error(number, ErrorSite::chain_program); }
 [[noreturn]] void refuse(int number, const std::string& file_name, std::string why) {
   raise_refusal(number, ErrorSite::chain_program, file_name, std::move(why));
-}
-
-// The CRC-32 that zlib computes, carried on over one more block of bytes.
-std::uint32_t crc32_update(std::uint32_t crc, std::span<const unsigned char> bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  crc = ~crc;
-  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return ~crc;
 }
 
 std::uint32_t read_le(const unsigned char* bytes, int count) {
@@ -229,7 +214,6 @@ std::string found_in(std::span<const std::string> folders, const std::string& na
 
 }  // namespace
 
-std::uint32_t crc32_of(std::span<const unsigned char> bytes) { return crc32_update(0, bytes); }
 
 bool is_startable_program(std::span<const unsigned char> start) {
   const bool elf = start.size() >= 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' &&
@@ -243,7 +227,7 @@ std::array<unsigned char, chain_header_size> make_chain_header(
   for (int i = 0; i < 8; ++i) header[i] = static_cast<unsigned char>(chain_mark[i]);
   write_le(&header[8], chain_layout_version, 2);
   write_le(&header[10], static_cast<std::uint32_t>(program.size()), 4);
-  write_le(&header[14], crc32_of(program), 4);
+  write_le(&header[14], crc32_update(0, program), 4);
   return header;
 }
 

@@ -33,7 +33,6 @@ inline constexpr std::uint16_t chain_layout_version = 1;
 // memory whole before it starts.
 inline constexpr std::uint32_t chain_program_limit = 64u * 1024 * 1024;
 
-std::uint32_t crc32_of(std::span<const unsigned char> bytes);
 std::array<unsigned char, chain_header_size> make_chain_header(std::span<const unsigned char> program);
 
 // Whether the system can start bytes beginning so as a program: an

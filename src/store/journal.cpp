@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/crc32.h"
 #include "store/file_system.h"
 
 namespace claimpad {
@@ -71,21 +72,7 @@ std::uint64_t saved_count(std::uint64_t length, std::uint64_t offset, int record
 
 }  // namespace
 
-// Reflected, polynomial 0xEDB88320, starting from and ending with all ones.
-std::uint32_t journal_checksum(std::string_view bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+std::uint32_t journal_checksum(std::string_view bytes) { return crc32_of(bytes); }
 
 std::string encode_journal(const SavedParts& parts) {
   std::string out(magic);
