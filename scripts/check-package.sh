@@ -25,5 +25,12 @@ package="$(ls "$build"/claimpad_*.deb)"
 dpkg-deb -x "$package" "$scratch/root"
 version="$("$scratch/root/usr/bin/claimpad" --version | head -n 1)"
 [ "$version" = "claimpad 3.21" ] || { echo "package: --version says '$version'" >&2; exit 1; }
+# The packaged program checks a store: an empty one, six parts of no records.
+drive="$scratch/drive"
+mkdir -m 0700 "$drive"
+for part in 11 22 33 44 55 66; do install -m 0600 /dev/null "$drive/PART$part.CLM"; done
+(cd "$scratch" && env -i HOME="$scratch" CLAIMPAD_DRIVE_C="$drive" \
+   "$scratch/root/usr/bin/claimpad" --check C >"$build/package-check.log" 2>&1) ||
+  { cat "$build/package-check.log" >&2; echo "package: --check failed" >&2; exit 1; }
 quietly "$build/lintian.log" lintian --fail-on error "$package"
-echo "package: $(basename "$package") installs, runs and passes lintian"
+echo "package: $(basename "$package") installs, runs --version and --check, passes lintian"

@@ -28,12 +28,19 @@ Command read_command_line(int argc, char** argv) {
 std::string help_text(const DataDrives& drives) {
   std::string text =
       "Usage: claimpad [OPTION]\n"
+      "  or:  claimpad --check [DRIVE]\n"
+      "  or:  claimpad --repair [DRIVE]\n"
       "Keep track of medical bills: one billing file per treatment, with its total\n"
       "charges, up to nine payment lines and the balance each line leaves open.\n"
       "It runs full-screen in a terminal of at least 80 columns and 25 rows.\n"
       "\n"
-      "  -h, --help     display this help and exit\n"
-      "  -V, --version  output version information and exit\n"
+      "  -h, --help            display this help and exit\n"
+      "  -V, --version         output version information and exit\n"
+      "      --check [DRIVE]   report the state of the drive's store without the\n"
+      "                        terminal, and write nothing\n"
+      "      --repair [DRIVE]  copy the drive's six parts to a dated backup folder,\n"
+      "                        then cut them to the records all six hold whole\n"
+      "DRIVE is A, B or C; without it, the drive that DRIVE.DAT names.\n"
       "\n"
       "The data drives, as they are now (DRIVE.DAT in the current folder\n"
       "remembers which one is used there):\n";
@@ -50,9 +57,11 @@ std::string help_text(const DataDrives& drives) {
       "\n"
       "Exit status:\n"
       " 0  the program ended in order (quit, Esc at the drive prompt, Ctrl-C,\n"
-      "    a break or a hang-up of the terminal)\n"
-      " 1  not enough memory to start\n"
-      " 2  a failure (reported on the screen), a bad option, or no terminal\n"
+      "    a break or a hang-up of the terminal); --check: the store is sound;\n"
+      "    --repair: the parts agree\n"
+      " 1  not enough memory to start; --check: the store has damage\n"
+      " 2  a failure (reported on the screen), a bad option, or no terminal;\n"
+      "    --check or --repair: the store could not be checked or repaired\n"
       "\n"
       "Report bugs to: " CLAIMPAD_BUG_REPORT_URL "\n";
   return text;

@@ -22,13 +22,6 @@ namespace claimpad {
 class DataDrives;
 class FileSystem;
 
-inline constexpr const char* store_command_help =
-    "Store upkeep (without the terminal):\n"
-    "  claimpad --check [DRIVE]   the state of the drive's store; exit 0 only when sound\n"
-    "  claimpad --repair [DRIVE]  back up the parts, then cut them to the records all six\n"
-    "                             hold whole\n"
-    "DRIVE is A, B or C; without it, the drive that DRIVE.DAT names.\n";
-
 // Whether the option starts one of the two.
 bool is_store_command(std::string_view option);
 
