@@ -25,28 +25,11 @@
 #include "store/data_drive.h"
 #include "store/file_system.h"
 #include "support/failures.h"
+#include "support/fsync_log.h"
 #include "support/faulty_file_system.h"
 #include "support/store_fixture.h"
 #include "support/temporary_folder.h"
 
-// Every fsync the store really makes, by the path of what was synced. This
-// test program's own fsync stands in for the C library's (the store is
-// linked in statically), logs, and passes the call on to the kernel; so the
-// tests see what reaches the disk, not only what the FileSystem seam was
-// asked for.
-namespace {
-std::vector<std::string>* fsync_log = nullptr;
-}  // namespace
-
-extern "C" int fsync(int fd) {
-  if (fsync_log != nullptr) {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
-    fsync_log->push_back(n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?");
-  }
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
 
 namespace claimpad {
 namespace {
@@ -383,7 +366,7 @@ TEST_F(BillingStoreTest, AFirstAppendOnAFreshDefaultDriveReachesTheDisk) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   std::vector<std::string> synced;
-  fsync_log = &synced;
+  testing::fsync_log = &synced;
   {
     const DataDrives default_drives;  // drive C is the folder C, made now
     RecordFiles own_files(file_system, default_drives);
@@ -392,7 +375,7 @@ TEST_F(BillingStoreTest, AFirstAppendOnAFreshDefaultDriveReachesTheDisk) {
     BillingFile file = sample_file();
     own_store.append_billing_file(file, own_store.count_billing_files());
   }
-  fsync_log = nullptr;
+  testing::fsync_log = nullptr;
   std::filesystem::current_path(previous);
 
   const auto has = [&](const std::filesystem::path& path) {

@@ -21,23 +21,9 @@
 #include "store/file_system.h"
 #include "store/journal.h"
 #include "support/failures.h"
+#include "support/fsync_log.h"
 #include "support/store_fixture.h"
 
-// Every fsync the store really makes, by the path of what was synced (this
-// test program's own fsync stands in for the C library's).
-namespace {
-std::vector<std::string>* fsync_log = nullptr;
-}  // namespace
-
-extern "C" int fsync(int fd) {
-  if (fsync_log != nullptr) {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
-    fsync_log->push_back(n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?");
-  }
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
 
 namespace claimpad {
 namespace {
@@ -166,9 +152,9 @@ TEST_F(StoreOpenTest, AWholeJournalIsRolledBackAndTheResultSyncedBeforeTheStoreI
   write(4, before[3] + std::string(52, 'N'));
 
   std::vector<std::string> synced;
-  fsync_log = &synced;
+  testing::fsync_log = &synced;
   const int count = open_and_count();
-  fsync_log = nullptr;
+  testing::fsync_log = nullptr;
 
   EXPECT_EQ(count, 3);
   EXPECT_EQ(all_bytes(folder), before);

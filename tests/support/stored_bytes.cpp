@@ -1,6 +1,7 @@
 #include "support/stored_bytes.h"
 
 #include "store/billing_layout.h"
+#include "store/billing_record.h"
 #include "store/record_file.h"
 
 namespace claimpad::testing {
@@ -10,26 +11,6 @@ namespace {
 std::string stored_text(std::string text, int width) {
   text.resize(static_cast<std::size_t>(width), ' ');
   return text;
-}
-
-const std::string& text_field(const BillingFile& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::date: return file.date;
-    case FieldKind::patient: return file.patient;
-    case FieldKind::reason: return file.reason;
-    case FieldKind::provider: return file.provider;
-    case FieldKind::account_number: return file.account_number;
-    case FieldKind::line_date: return file.line(field.line).date;
-    default: return file.line(field.line).check_number;
-  }
-}
-
-double amount_field(const BillingFile& file, const RecordField& field) {
-  switch (field.kind) {
-    case FieldKind::total_charges: return file.total_charges;
-    case FieldKind::line_insurance: return file.line(field.line).insurance_payment;
-    default: return file.line(field.line).own_payment;
-  }
 }
 
 }  // namespace
