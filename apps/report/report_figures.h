@@ -10,7 +10,7 @@
 // amounts rounded to the cent, running_balances), in whole cents.
 #pragma once
 
-#include <functional>
+#include <utility>
 
 #include "core/cents.h"
 #include "report/report_program.h"
@@ -70,10 +70,45 @@ class ScannedFile {
 // Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).
 struct NoDataDrive {};
 
-// One pass over the store of the chosen drive: `counted` gets every billing
-// file that is neither deleted nor damaged, `damaged` the number of every
-// damaged one, both in file order.
-void scan_store(Program& program, const std::function<void(const ScannedFile&)>& counted,
-                const std::function<void(int number)>& damaged = {});
+// What a pass makes of one stored record: a billing file to count (its
+// amounts decoded into `file`, its figures into `figures`), a deleted one,
+// or a damaged one.
+enum class RecordKind { counted, deleted, damaged };
+RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures);
+
+// One pass over the store of the chosen drive: `counted(const ScannedFile&)`
+// gets every billing file that is neither deleted nor damaged,
+// `damaged(int number)` the number of every damaged one, both in file
+// order. Templates, so that a screen's own work on each of a full store's
+// billing files is not a call through a pointer.
+template <typename Counted, typename Damaged>
+void scan_store(Program& program, Counted&& counted, Damaged&& damaged) {
+  if (program.drive_prefix.empty()) throw NoDataDrive{};
+  StoreReader& reader = program.reader;
+  // Closed however the pass ends, so no lock outlives it.
+  struct Closing {
+    StoreReader& reader;
+    ~Closing() { reader.close(); }
+  } closing{reader};
+  reader.open(program.drive_prefix);
+  BillingFile& file = program.working;
+  FileFigures figures;
+  reader.read_all([&](const StoredRecord& record) {
+    switch (classify_record(record, file, figures)) {
+      case RecordKind::counted: {
+        const ScannedFile scanned(record, file, figures, reader.billing_file_count());
+        counted(scanned);
+        break;
+      }
+      case RecordKind::deleted: break;
+      case RecordKind::damaged: damaged(record.number); break;
+    }
+  });
+}
+
+template <typename Counted>
+void scan_store(Program& program, Counted&& counted) {
+  scan_store(program, std::forward<Counted>(counted), [](int) {});
+}
 
 }  // namespace claimpad::report
