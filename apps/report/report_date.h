@@ -24,6 +24,10 @@ struct CalendarDate {
 
 std::optional<CalendarDate> read_typed_date(std::string_view text);
 
+// The years a typed date can have: four digits at most, and no year 0.
+inline constexpr int earliest_typed_year = 1;
+inline constexpr int latest_typed_year = 9999;
+
 // Exactly YYYY-MM-DD, a real date (how CLAIMPAD_TODAY names today).
 std::optional<CalendarDate> read_iso_date(std::string_view text);
 
