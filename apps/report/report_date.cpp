@@ -45,22 +45,24 @@ std::string_view without_outer_blanks(std::string_view text) {
 
 }  // namespace
 
-std::optional<CalendarDate> read_typed_date(std::string_view text) {
+bool read_typed_date(std::string_view text, CalendarDate& date) {
   text = without_outer_blanks(text);
   std::size_t at = 0;
   int month = 0, day = 0, year = 0;
   if (read_digits(text, at, 2, month) < 1 || at >= text.size() || !is_separator(text[at])) {
-    return std::nullopt;
+    return false;
   }
   const char separator = text[at++];
   if (read_digits(text, at, 2, day) < 1 || at >= text.size() || text[at] != separator) {
-    return std::nullopt;
+    return false;
   }
   ++at;
   const int year_digits = read_digits(text, at, 4, year);
-  if ((year_digits != 2 && year_digits != 4) || at != text.size()) return std::nullopt;
+  if ((year_digits != 2 && year_digits != 4) || at != text.size()) return false;
   if (year_digits == 2) year += year < 70 ? 2000 : 1900;
-  return real_date(year, month, day);
+  if (!is_real_date(year, month, day)) return false;
+  date = {year, month, day};
+  return true;
 }
 
 std::optional<CalendarDate> read_iso_date(std::string_view text) {

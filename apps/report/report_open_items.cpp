@@ -81,8 +81,9 @@ std::vector<OpenItem> collect(Program& program) {
     if (standing_of(figures) != Standing::open) return;
     if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
     const std::string_view typed_date = scanned.text(date_place);
-    const std::optional<CalendarDate> date = read_typed_date(typed_date);
-    OpenItem item{scanned.number(), date ? day_number(*date) : no_day, figures.charges,
+    CalendarDate date;
+    const bool dated = read_typed_date(typed_date, date);
+    OpenItem item{scanned.number(), dated ? day_number(date) : no_day, figures.charges,
                   figures.paid(), figures.open, {}, {}, {}};
     keep_text(item.date, typed_date);
     keep_text(item.patient, scanned.text(patient_place));

@@ -55,9 +55,10 @@ std::vector<YearRow> collect(Program& program) {
     for (int k = 1; k <= payment_line_count; ++k) {
       const PaymentLine& line = file.line(k);
       if (line.insurance_payment == 0 && line.own_payment == 0) continue;
-      const std::optional<CalendarDate> date =
-          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]));
-      YearTotals& totals = date ? years[static_cast<std::size_t>(date->year)] : no_date;
+      CalendarDate date;
+      const bool dated =
+          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
+      YearTotals& totals = dated ? years[static_cast<std::size_t>(date.year)] : no_date;
       totals.met = true;
       totals.insurance += whole_cents(line.insurance_payment);
       totals.own += whole_cents(line.own_payment);
