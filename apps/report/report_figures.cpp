@@ -16,10 +16,11 @@ constexpr Cents largest_cents = 99999999;
 
 bool in_range(Cents cents) { return cents <= largest_cents && cents >= -largest_cents; }
 
-// The figures of a billing file whose amounts were decoded, or false when
-// one of them lies outside the range every amount keeps: the main program
-// never types or keeps one, so only damage puts it there. Every amount is
-// looked at whatever the others hold, so the loop has no branch.
+// The figures of a billing file whose amounts were decoded (all but the
+// balances), or false when one of them lies outside the range every amount
+// keeps: the main program never types or keeps one, so only damage puts it
+// there. Every amount is looked at whatever the others hold, so the loop
+// has no branch.
 bool figures_of(const BillingFile& file, FileFigures& figures) {
   const Cents charges = whole_cents(file.total_charges);
   Cents insurance = 0;
@@ -36,8 +37,6 @@ bool figures_of(const BillingFile& file, FileFigures& figures) {
   figures.charges = charges;
   figures.insurance = insurance;
   figures.own = own;
-  figures.balances = running_balances(file);
-  figures.open = whole_cents(figures.balances[payment_line_count]);
   return true;
 }
 
@@ -69,6 +68,11 @@ const BillingFile& ScannedFile::file() const {
     texts_decoded_ = true;
   }
   return file_;
+}
+
+void add_balances(const BillingFile& file, FileFigures& figures) {
+  figures.balances = running_balances(file);
+  figures.open = whole_cents(figures.balances[payment_line_count]);
 }
 
 RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures) {
