@@ -72,7 +72,8 @@ TEST(RoundToCent, RoundsTheFreeFormatDigitsAsTheMasksDo) {
 }
 
 // The rounding by way of the value's text, which round_to_cent skips for a
-// value that already is on a cent: both must give the same double.
+// value that already is on a cent: both must give the same double. Built
+// here from the number texts, apart from the library's own text rounding.
 double rounded_through_text(double value) {
   const std::string text = rounded_decimal_text(value, 2);
   double rounded = 0;
@@ -81,15 +82,22 @@ double rounded_through_text(double value) {
 }
 
 // Cent values across the range and up to the shortcut's limit, the doubles
-// next to them (not on a cent), halves, and the limit itself.
+// next to them (not on a cent), halves, the limit itself, and the values a
+// running balance meets before it is rounded. The library's text rounding,
+// where round_to_cent goes for the others, must agree as well.
 TEST(RoundToCent, TheShortcutForValuesOnACentAgreesWithTheTextRounding) {
   int failures = 0;
   const auto agree = [&failures](double value) {
     const double quick = round_to_cent(value);
+    const double library_text = round_to_cent_through_text(value);
     const double slow = rounded_through_text(value);
-    if (quick == slow && std::signbit(quick) == std::signbit(slow)) return;
+    const auto same = [](double a, double b) {
+      return a == b && std::signbit(a) == std::signbit(b);
+    };
+    if (same(quick, slow) && same(library_text, slow)) return;
     if (++failures <= 5) {
-      ADD_FAILURE() << std::setprecision(17) << value << ": " << quick << " against " << slow;
+      ADD_FAILURE() << std::setprecision(17) << value << ": " << quick << " and " << library_text
+                    << " against " << slow;
     }
   };
   for (std::int64_t cents = -99999999; cents <= 99999999; cents += 9973) {
@@ -108,9 +116,26 @@ TEST(RoundToCent, TheShortcutForValuesOnACentAgreesWithTheTextRounding) {
     for (int step = 0; step < 200; ++step) value = std::nextafter(value, 0.0);
     for (int step = 0; step < 400; ++step, value = std::nextafter(value, 1e300)) agree(value);
   }
-  agree(-0.0);
-  agree(999999999.99);
-  agree(1234567.125);
+  // A balance before its rounding: one held amount less the sum of two
+  // others, which is often a few last places off its cent (0.3 - 0.1 - 0.2).
+  std::uint64_t seed = 12345;
+  const auto next_cents = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::int64_t>(seed >> 33) % 199999999 - 99999999;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double balance = nearest(next_cents());
+    const double insurance = nearest(next_cents() / (1 + i % 1000));
+    const double own = nearest(next_cents() / (1 + i % 7919));
+    agree(balance - (insurance + own));
+  }
+  agree(nearest(30) - (nearest(10) + nearest(20)));
+  // Exact halves of a cent (the whole-number rounding meets a tie there),
+  // zeros, the smallest values and powers of two.
+  for (double value : {0.125, -0.125, 0.375, 0.625, -2.5e-3, 1234567.125, -0.0, 0.0, 5e-324,
+                       -5e-324, 1e-300, 0x1p-30, 0x1p29, -0x1p29, 999999999.99, 1e9, -1e9}) {
+    agree(value);
+  }
   EXPECT_EQ(failures, 0);
 }
 

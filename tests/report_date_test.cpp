@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
 
 namespace claimpad::report {
@@ -36,6 +38,54 @@ TEST(TypedDate, ReadsMonthDayYearWithOneOfThreeSeparators) {
       {"        ", "no date"},     {"1/1/0000", "no date"},     {"+3/5/93", "no date"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_as_iso(c.typed), c.read) << "\"" << c.typed << "\"";
+}
+
+// The reading written for clarity rather than speed: the shape by a
+// pattern, the calendar by the standard library's own dates.
+std::optional<CalendarDate> plainly_read(std::string text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.erase(0, 1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  static const std::regex shape(R"(([0-9]{1,2})([/.-])([0-9]{1,2})\2([0-9]{2}|[0-9]{4}))");
+  std::smatch parts;
+  if (!std::regex_match(text, parts, shape)) return std::nullopt;
+  int year = std::stoi(parts[4]);
+  if (parts[4].length() == 2) year += year < 70 ? 2000 : 1900;
+  const std::chrono::year_month_day date{
+      std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(std::stoi(parts[1]))},
+      std::chrono::day{static_cast<unsigned>(std::stoi(parts[3]))}};
+  if (year < 1 || !date.ok()) return std::nullopt;
+  return CalendarDate{year, std::stoi(parts[1]), std::stoi(parts[3])};
+}
+
+// Every mix of month, separators, day, year and blanks around them, read
+// as the plain reading reads it: the edges of each part (0, 1, 12, 13, 28
+// to 32, 2- and 4-digit years, leap years) and every wrong shape.
+TEST(TypedDate, ReadsEveryShapeAsThePlainReadingDoes) {
+  const char* months[] = {"", "0", "1", "2", "9", "01", "02", "12", "13", "00", "003", "x"};
+  const char* separators[][2] = {{"/", "/"}, {"-", "-"}, {".", "."},
+                                 {"/", "-"}, {" ", " "}, {"/", ""}};
+  const char* days[] = {"", "0", "1", "28", "29", "30", "31", "32", "01", "001", "9x"};
+  const char* years[] = {"",     "9",    "00",   "69",   "70",   "99",    "000", "1900", "2000",
+                         "2023", "2024", "0000", "0001", "9999", "19930", "24 ", "993"};
+  const std::string blanks[][2] = {{"", ""}, {" ", "  "}, {"", std::string("\0\0", 2)}, {"+", ""}};
+  int cases = 0;
+  int failures = 0;
+  for (const char* month : months) {
+    for (const auto& separator : separators) {
+      for (const char* day : days) {
+        for (const char* year : years) {
+          for (const auto& around : blanks) {
+            const std::string typed =
+                around[0] + month + separator[0] + day + separator[1] + year + around[1];
+            ++cases;
+            if (read_typed_date(typed) == plainly_read(typed)) continue;
+            if (++failures <= 5) ADD_FAILURE() << "\"" << typed << "\"";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << cases;
 }
 
 TEST(TypedDate, AgeCountsDaysToTodayAndIsZeroForALaterDate) {

@@ -3,6 +3,7 @@
 // shown with every key still working, one read of the store per screen
 // drawn and none for paging, nothing ever written, and the orderly end.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,7 +55,37 @@ class CountingFileSystem final : public PassThroughFileSystem {
   }
 };
 
-class ReportFlowLoopTest : public ReportFlowTest {};
+// The real files, with every read of a part failing (the parts are the
+// files opened shared).
+class FailingPartReads final : public PassThroughFileSystem {
+ public:
+  int open_shared(const std::string& path) override {
+    const int handle = PassThroughFileSystem::open_shared(path);
+    shared.push_back(handle);
+    return handle;
+  }
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+    if (std::find(shared.begin(), shared.end(), handle) != shared.end()) return -1;
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
+  }
+
+ private:
+  std::vector<int> shared;
+};
+
+class ReportFlowLoopTest : public ReportFlowTest {
+ protected:
+  // Whether a writer could take every part now: the report program holds
+  // none of them.
+  bool parts_free_for_a_writer() const {
+    for (const char* name : report_part_names) {
+      const int handle = posix_file_system().open_exclusive((folder / "C" / name).string());
+      if (handle < 0) return false;
+      posix_file_system().close(handle);
+    }
+    return true;
+  }
+};
 
 TEST_F(ReportFlowLoopTest, EveryReportKeyInEitherCaseLeadsToItsScreen) {
   write_store(mixed_store());
@@ -160,6 +191,23 @@ TEST_F(ReportFlowLoopTest, ReadsTheStoreOncePerScreenDrawnAndNeverWrites) {
   EXPECT_EQ(files.reads, 2 * (1 + 6) + 6);
   EXPECT_EQ(files.writes, 0);
   EXPECT_EQ(read_file_bytes(folder / "C" / "PART11.CLM"), before);
+}
+
+// The program keeps one reader from screen to screen; its parts, and their
+// locks, go back at the end of every pass, a failed one too.
+TEST_F(ReportFlowLoopTest, EveryPassGivesThePartsBackHoweverItEnds) {
+  write_store(mixed_store());
+  ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_summary)) << dump();
+  EXPECT_TRUE(parts_free_for_a_writer());
+  ASSERT_TRUE(waiting_in(run_keys("P"), StepKind::show_by_provider)) << dump();
+  EXPECT_TRUE(parts_free_for_a_writer());
+
+  FailingPartReads files;
+  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
+                                              today);
+  ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_failure)) << dump();
+  EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0312") << dump();
+  EXPECT_TRUE(parts_free_for_a_writer());
 }
 
 TEST_F(ReportFlowLoopTest, ABreakIsTheOrderlyEnd) {

@@ -3,6 +3,8 @@
 // open balance of their open files; largest open balance first, ties by
 // name; twenty rows a page.
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,50 @@ TEST_F(ReportGroupsTest, TiesGoByNameAndALongListPages) {
   EXPECT_EQ(text(3, 1, 20), "DR T                ");
   EXPECT_EQ(text(8, 1, 20), "DR Y                ");
   EXPECT_EQ(trimmed_row(9), "");
+}
+
+// Six hundred names, each in three spellings spread over the store, so the
+// table of names grows many times: half of them differ only in their first
+// bytes, half only in their last. Each is one row of three files, shown as
+// first met, and they stand by open balance over thirty pages.
+TEST_F(ReportGroupsTest, ManyNamesEachOneRowOverManyPages) {
+  constexpr int names = 600;
+  // Name n: "007 PROVIDER" or "DR PROVIDER NR 007", as typed, in small
+  // letters, or with blanks around and inside (all within 20 bytes).
+  const auto spelling = [](int n, int way) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", n / 2);
+    std::string name =
+        n % 2 == 0 ? std::string(digits) + " PROVIDER" : "DR PROVIDER NR " + std::string(digits);
+    if (way == 1) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (way == 2) name = " " + name.substr(0, 3) + " " + name.substr(3);
+    return name;
+  };
+  std::vector<BillingFile> files;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int n = 0; n < names; ++n) {
+      // Name n is met first in spelling n % 3, and charges n + 1 a file.
+      files.push_back(billing_file("1/1/26", "P", "", spelling(n, (n + pass) % 3), n + 1));
+    }
+  }
+  write_store(files);
+  ReportRun run = run_keys("P");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_by_provider)) << dump();
+  EXPECT_EQ(trimmed_row(23), "PAGE 1 OF 30  N/NEXT PAGE  B/BACK A PAGE");
+  EXPECT_EQ(row(3), group_row("DR  PROVIDER NR 299", 3, "1,800.00", "0.00", "1,800.00")) << dump();
+  EXPECT_EQ(row(4), group_row("299 provider", 3, "1,797.00", "0.00", "1,797.00"));
+  EXPECT_EQ(row(5), group_row("DR PROVIDER NR 298", 3, "1,794.00", "0.00", "1,794.00"));
+  run = run_keys("P" + std::string(29, 'N'));
+  ASSERT_TRUE(waiting_in(run, StepKind::show_by_provider)) << dump();
+  EXPECT_EQ(trimmed_row(23), "PAGE 30 OF 30  N/NEXT PAGE  B/BACK A PAGE");
+  EXPECT_EQ(row(3), group_row("dr provider nr 009", 3, "60.00", "0.00", "60.00")) << dump();
+  EXPECT_EQ(row(21), group_row("dr provider nr 000", 3, "6.00", "0.00", "6.00"));
+  EXPECT_EQ(row(22), group_row("000 PROVIDER", 3, "3.00", "0.00", "3.00"));
+  run = run_keys("P" + std::string(29, 'N') + "B");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_by_provider)) << dump();
+  EXPECT_EQ(row(3), group_row("DR PROVIDER NR 019", 3, "120.00", "0.00", "120.00")) << dump();
 }
 
 }  // namespace

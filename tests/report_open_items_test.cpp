@@ -118,6 +118,12 @@ TEST_F(ReportOpenItemsTest, TwentyAPageAndTiesByNumber) {
   ASSERT_TRUE(waiting_in(run, StepKind::show_open_items)) << dump();
   EXPECT_EQ(text(23, 1, 12), "PAGE 1 OF 3 ") << "a new order starts at the first page";
   for (int r = 3; r <= 22; ++r) EXPECT_EQ(std::stoi(text(r, 1, 5)), r - 2) << "equal balances";
+
+  // Paged in one order, then in the new one: its own second page.
+  run = run_keys("ONNlN");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_open_items)) << dump();
+  EXPECT_EQ(text(23, 1, 12), "PAGE 2 OF 3 ");
+  for (int r = 3; r <= 22; ++r) EXPECT_EQ(std::stoi(text(r, 1, 5)), r + 18) << dump();
 }
 
 TEST_F(ReportOpenItemsTest, NoOpenFileSaysSo) {

@@ -63,5 +63,22 @@ TEST_F(ReportYearsTest, LinesThatPaidNothingAreLeftOutAndManyYearsPage) {
   EXPECT_EQ(trimmed_row(8), "");
 }
 
+// The first and the last year a typed date can have are rows like any
+// other, and a year whose payments add up to nothing still has its row.
+TEST_F(ReportYearsTest, TheEdgesOfTheCalendarAndAYearThatAddsUpToNothing) {
+  BillingFile file = billing_file("1/1/90", "P", "", "DR", 1000);
+  file = with_line(file, 1, "1/1/0001", "", 1, 0);
+  file = with_line(file, 2, "12/31/9999", "", 0, 2);
+  file = with_line(file, 3, "5/5/2020", "", 0, 10);
+  file = with_line(file, 4, "6/6/2020", "", 0, -10);
+  write_store({file});
+  const ReportRun run = run_keys("Y");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_by_year)) << dump();
+  EXPECT_EQ(row(3), year_row("9999", "0.00", "2.00", "2.00")) << dump();
+  EXPECT_EQ(row(4), year_row("2020", "0.00", "0.00", "0.00"));
+  EXPECT_EQ(row(5), year_row("1", "1.00", "0.00", "1.00"));
+  EXPECT_EQ(trimmed_row(6), "");
+}
+
 }  // namespace
 }  // namespace claimpad::testing

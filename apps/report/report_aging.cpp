@@ -45,9 +45,11 @@ struct Tally {
   Cents open = 0;
 };
 
-int bucket_of(const std::optional<CalendarDate>& date, const CalendarDate& today) {
-  if (!date) return no_date_bucket;
-  const int age = age_in_days(*date, today);
+// The bucket of a file with the typed date, given today.
+int bucket_of(std::string_view typed_date, const CalendarDate& today) {
+  CalendarDate date;
+  if (!read_typed_date(typed_date, date)) return no_date_bucket;
+  const int age = age_in_days(date, today);
   int bucket = 0;
   while (age > buckets[static_cast<std::size_t>(bucket)].most_days) ++bucket;
   return bucket;
@@ -68,8 +70,8 @@ Step show_aging(Program& program, const Step&) {
   scan_store(program, [&](const ScannedFile& scanned) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
-    Tally& tally = tallies[static_cast<std::size_t>(
-        bucket_of(read_typed_date(scanned.text(date_place)), program.today))];
+    Tally& tally =
+        tallies[static_cast<std::size_t>(bucket_of(scanned.text(date_place), program.today))];
     ++tally.files;
     tally.open += figures.open;
   });

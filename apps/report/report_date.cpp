@@ -12,29 +12,29 @@ bool is_separator(char c) { return c == '/' || c == '-' || c == '.'; }
 
 bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int days_in_month(int year, int month) {
-  constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap_year(year) ? 29 : days[month - 1];
+bool is_real_date(int year, int month, int day) {
+  static constexpr int days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  return day <= days_in_month[month - 1] || (month == 2 && day == 29 && leap_year(year));
 }
 
 std::optional<CalendarDate> real_date(int year, int month, int day) {
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
-    return std::nullopt;
-  }
+  if (!is_real_date(year, month, day)) return std::nullopt;
   return CalendarDate{year, month, day};
 }
 
-// Reads a run of `fewest` to `most` digits at `at`, moving past it.
-std::optional<int> read_digits(std::string_view text, std::size_t& at, int fewest, int most) {
-  int value = 0;
+// Reads a run of at most `most` digits at `at` into `value`, moving past
+// it; returns how many there were. A report reads a date of every payment
+// line of a store, so nothing here goes through memory.
+int read_digits(std::string_view text, std::size_t& at, int most, int& value) {
+  value = 0;
   int count = 0;
   while (at < text.size() && is_digit(text[at]) && count < most) {
     value = value * 10 + (text[at] - '0');
     ++at;
     ++count;
   }
-  if (count < fewest) return std::nullopt;
-  return value;
+  return count;
 }
 
 std::string_view without_outer_blanks(std::string_view text) {
@@ -45,33 +45,36 @@ std::string_view without_outer_blanks(std::string_view text) {
 
 }  // namespace
 
-std::optional<CalendarDate> read_typed_date(std::string_view text) {
+bool read_typed_date(std::string_view text, CalendarDate& date) {
   text = without_outer_blanks(text);
   std::size_t at = 0;
-  const std::optional<int> month = read_digits(text, at, 1, 2);
-  if (!month || at >= text.size() || !is_separator(text[at])) return std::nullopt;
+  int month = 0, day = 0, year = 0;
+  if (read_digits(text, at, 2, month) < 1 || at >= text.size() || !is_separator(text[at])) {
+    return false;
+  }
   const char separator = text[at++];
-  const std::optional<int> day = read_digits(text, at, 1, 2);
-  if (!day || at >= text.size() || text[at] != separator) return std::nullopt;
-  const std::size_t year_start = ++at;
-  const std::optional<int> year = read_digits(text, at, 2, 4);
-  const std::size_t year_digits = at - year_start;
-  if (!year || at != text.size() || year_digits == 3) return std::nullopt;
-  int full_year = *year;
-  if (year_digits == 2) full_year += *year < 70 ? 2000 : 1900;
-  return real_date(full_year, *month, *day);
+  if (read_digits(text, at, 2, day) < 1 || at >= text.size() || text[at] != separator) {
+    return false;
+  }
+  ++at;
+  const int year_digits = read_digits(text, at, 4, year);
+  if ((year_digits != 2 && year_digits != 4) || at != text.size()) return false;
+  if (year_digits == 2) year += year < 70 ? 2000 : 1900;
+  if (!is_real_date(year, month, day)) return false;
+  date = {year, month, day};
+  return true;
 }
 
 std::optional<CalendarDate> read_iso_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   std::size_t at = 0;
-  const std::optional<int> year = read_digits(text, at, 4, 4);
+  int year = 0, month = 0, day = 0;
+  if (read_digits(text, at, 4, year) != 4) return std::nullopt;
   at = 5;
-  const std::optional<int> month = read_digits(text, at, 2, 2);
+  if (read_digits(text, at, 2, month) != 2) return std::nullopt;
   at = 8;
-  const std::optional<int> day = read_digits(text, at, 2, 2);
-  if (!year || !month || !day) return std::nullopt;
-  return real_date(*year, *month, *day);
+  if (read_digits(text, at, 2, day) != 2) return std::nullopt;
+  return real_date(year, month, day);
 }
 
 // The days-from-civil count of the proleptic Gregorian calendar, in eras of

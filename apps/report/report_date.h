@@ -22,7 +22,20 @@ struct CalendarDate {
   auto operator<=>(const CalendarDate&) const = default;
 };
 
-std::optional<CalendarDate> read_typed_date(std::string_view text);
+// The typed date into `date`, or false when the text is no date: for a
+// pass over a store, where a date given back from a call went through
+// memory. The one below is the same, for everything else.
+bool read_typed_date(std::string_view text, CalendarDate& date);
+
+inline std::optional<CalendarDate> read_typed_date(std::string_view text) {
+  CalendarDate date;
+  if (!read_typed_date(text, date)) return std::nullopt;
+  return date;
+}
+
+// The years a typed date can have: four digits at most, and no year 0.
+inline constexpr int earliest_typed_year = 1;
+inline constexpr int latest_typed_year = 9999;
 
 // Exactly YYYY-MM-DD, a real date (how CLAIMPAD_TODAY names today).
 std::optional<CalendarDate> read_iso_date(std::string_view text);

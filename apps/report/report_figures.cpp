@@ -1,7 +1,6 @@
 #include "report/report_figures.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace claimpad::report {
 
@@ -17,24 +16,28 @@ constexpr Cents largest_cents = 99999999;
 
 bool in_range(Cents cents) { return cents <= largest_cents && cents >= -largest_cents; }
 
-// The figures of a billing file whose amounts were decoded, or nothing when
-// one of them lies outside the range every amount keeps: the main program
-// never types or keeps one, so only damage puts it there.
-std::optional<FileFigures> figures_of(const BillingFile& file) {
-  FileFigures figures;
-  figures.charges = whole_cents(file.total_charges);
-  bool whole = in_range(figures.charges);
+// The figures of a billing file whose amounts were decoded (all but the
+// balances), or false when one of them lies outside the range every amount
+// keeps: the main program never types or keeps one, so only damage puts it
+// there. Every amount is looked at whatever the others hold, so the loop
+// has no branch.
+bool figures_of(const BillingFile& file, FileFigures& figures) {
+  const Cents charges = whole_cents(file.total_charges);
+  Cents insurance = 0;
+  Cents own = 0;
+  bool whole = in_range(charges);
   for (const PaymentLine& line : file.payment_lines) {
-    const Cents insurance = whole_cents(line.insurance_payment);
-    const Cents own = whole_cents(line.own_payment);
-    whole = whole && in_range(insurance) && in_range(own);
-    figures.insurance += insurance;
-    figures.own += own;
+    const Cents line_insurance = whole_cents(line.insurance_payment);
+    const Cents line_own = whole_cents(line.own_payment);
+    whole &= in_range(line_insurance) & in_range(line_own);
+    insurance += line_insurance;
+    own += line_own;
   }
-  if (!whole) return std::nullopt;
-  figures.balances = running_balances(file);
-  figures.open = whole_cents(figures.balances[payment_line_count]);
-  return figures;
+  if (!whole) return false;
+  figures.charges = charges;
+  figures.insurance = insurance;
+  figures.own = own;
+  return true;
 }
 
 // A deleted billing file: every amount 0 and every text blank.
@@ -67,22 +70,14 @@ const BillingFile& ScannedFile::file() const {
   return file_;
 }
 
-void scan_store(Program& program, const std::function<void(const ScannedFile&)>& counted,
-                const std::function<void(int number)>& damaged) {
-  if (program.drive_prefix.empty()) throw NoDataDrive{};
-  StoreReader reader(program.file_system, program.drives);
-  reader.open(program.drive_prefix);
-  BillingFile& file = program.working;
-  reader.read_all([&](const StoredRecord& record) {
-    std::optional<FileFigures> figures;
-    if (decode_stored_amounts(record, file)) figures = figures_of(file);
-    if (!figures) {
-      if (damaged) damaged(record.number);
-      return;
-    }
-    if (deleted(file, *figures, record)) return;
-    counted(ScannedFile(record, file, *figures, reader.billing_file_count()));
-  });
+void add_balances(const BillingFile& file, FileFigures& figures) {
+  figures.balances = running_balances(file);
+  figures.open = whole_cents(figures.balances[payment_line_count]);
+}
+
+RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures) {
+  if (!decode_stored_amounts(record, file) || !figures_of(file, figures)) return RecordKind::damaged;
+  return deleted(file, figures, record) ? RecordKind::deleted : RecordKind::counted;
 }
 
 }  // namespace claimpad::report

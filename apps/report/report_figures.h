@@ -10,7 +10,7 @@
 // amounts rounded to the cent, running_balances), in whole cents.
 #pragma once
 
-#include <functional>
+#include <utility>
 
 #include "core/cents.h"
 #include "report/report_program.h"
@@ -37,12 +37,18 @@ Standing standing_of(const FileFigures& figures);
 // payment that is not 0.
 bool holds_anything(const PaymentLine& line);
 
+// The running balances of the billing file (running_balances) and its open
+// balance, into figures whose amounts are made.
+void add_balances(const BillingFile& file, FileFigures& figures);
+
 // A billing file met on a pass. Its amounts are always decoded; its texts
 // only when a screen first asks for all of them, so a screen that shows one
-// or two of them copies nothing.
+// or two of them copies nothing; and its running balances only when a
+// screen first asks for its figures, so the by-year screen, which adds up
+// payment lines, rounds no balance.
 class ScannedFile {
  public:
-  ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures,
+  ScannedFile(const StoredRecord& record, BillingFile& file, FileFigures& figures,
               int billing_file_count)
       : record_(record), file_(file), figures_(figures), billing_file_count_(billing_file_count) {}
 
@@ -51,7 +57,13 @@ class ScannedFile {
   // too): what a screen that keeps one entry per file reserves at once, so
   // its table is never copied to grow.
   int billing_file_count() const { return billing_file_count_; }
-  const FileFigures& figures() const { return figures_; }
+  const FileFigures& figures() const {
+    if (!balanced_) {
+      add_balances(file_, figures_);
+      balanced_ = true;
+    }
+    return figures_;
+  }
   // One text as stored (place_of in store/store_reader.h), decoding nothing.
   std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
   // The whole billing file, texts decoded.
@@ -62,18 +74,54 @@ class ScannedFile {
  private:
   const StoredRecord& record_;
   BillingFile& file_;
-  const FileFigures& figures_;
+  FileFigures& figures_;
   int billing_file_count_;
   mutable bool texts_decoded_ = false;
+  mutable bool balanced_ = false;
 };
 
 // Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).
 struct NoDataDrive {};
 
-// One pass over the store of the chosen drive: `counted` gets every billing
-// file that is neither deleted nor damaged, `damaged` the number of every
-// damaged one, both in file order.
-void scan_store(Program& program, const std::function<void(const ScannedFile&)>& counted,
-                const std::function<void(int number)>& damaged = {});
+// What a pass makes of one stored record: a billing file to count (its
+// amounts decoded into `file`, its figures but the balances into
+// `figures`), a deleted one, or a damaged one.
+enum class RecordKind { counted, deleted, damaged };
+RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures);
+
+// One pass over the store of the chosen drive: `counted(const ScannedFile&)`
+// gets every billing file that is neither deleted nor damaged,
+// `damaged(int number)` the number of every damaged one, both in file
+// order. Templates, so that a screen's own work on each of a full store's
+// billing files is not a call through a pointer.
+template <typename Counted, typename Damaged>
+void scan_store(Program& program, Counted&& counted, Damaged&& damaged) {
+  if (program.drive_prefix.empty()) throw NoDataDrive{};
+  StoreReader& reader = program.reader;
+  // Closed however the pass ends, so no lock outlives it.
+  struct Closing {
+    StoreReader& reader;
+    ~Closing() { reader.close(); }
+  } closing{reader};
+  reader.open(program.drive_prefix);
+  BillingFile& file = program.working;
+  FileFigures figures;
+  reader.read_all([&](const StoredRecord& record) {
+    switch (classify_record(record, file, figures)) {
+      case RecordKind::counted: {
+        const ScannedFile scanned(record, file, figures, reader.billing_file_count());
+        counted(scanned);
+        break;
+      }
+      case RecordKind::deleted: break;
+      case RecordKind::damaged: damaged(record.number); break;
+    }
+  });
+}
+
+template <typename Counted>
+void scan_store(Program& program, Counted&& counted) {
+  scan_store(program, std::forward<Counted>(counted), [](int) {});
+}
 
 }  // namespace claimpad::report

@@ -2,7 +2,7 @@
 // files, their charges, what was paid and their open balance (that of their
 // open files, as everywhere). Names are grouped as report_names.h says and
 // shown as first met. Largest open balance first, ties by name; twenty rows
-// a page.
+// a page, put in order as the pages are drawn (report_order.h).
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 
 #include "report/report_figures.h"
 #include "report/report_names.h"
+#include "report/report_order.h"
 #include "report/report_steps.h"
 
 namespace claimpad::report {
@@ -77,19 +78,29 @@ class GroupTable {
     std::uint32_t index = 0;
   };
 
+  // The key's bytes as three words (the bytes after its length are 0),
+  // each multiplied on its own and then mixed: a few steps side by side,
+  // where a byte at a time took twenty multiplications in a row.
   static std::uint32_t hash(const NameKey& key) {
-    std::uint32_t h = 2166136261u;
-    for (char c : key.text()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    std::uint64_t words[3] = {};
+    static_assert(sizeof words >= sizeof key.bytes);
+    std::memcpy(words, key.bytes.data(), key.bytes.size());
+    std::uint64_t h = (words[0] * 0x9E3779B97F4A7C15u) ^ (words[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                      (words[2] * 0x165667B19E3779F9u);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
 
+  // Twice the slots, each group moved by the hash its slot holds.
   void grow() {
-    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
-    for (std::size_t i = 0; i < groups_.size(); ++i) {
-      const std::uint32_t h = hash(groups_[i].key);
-      std::size_t slot = h & (slots_.size() - 1);
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    for (const Slot& moved : old) {
+      if (moved.index == 0) continue;
+      std::size_t slot = moved.hash & (slots_.size() - 1);
       while (slots_[slot].index != 0) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = {h, static_cast<std::uint32_t>(i + 1)};
+      slots_[slot] = moved;
     }
   }
 
@@ -97,13 +108,15 @@ class GroupTable {
   std::vector<Slot> slots_;
 };
 
-// The groups in file order, and the order they are shown in as indices
-// into them (sorted as indices, so a sort moves four bytes, not a group).
-struct Groups {
-  std::vector<Group> groups;
-  std::vector<std::uint32_t> order;
-  const Group& shown(int row) const { return groups[order[static_cast<std::size_t>(row)]]; }
+// The order the groups are shown in: largest open balance first, ties by
+// name (no two groups have one name).
+struct ShownFirst {
+  bool operator()(const Group& a, const Group& b) const {
+    if (a.open != b.open) return a.open > b.open;
+    return a.key < b.key;
+  }
 };
+using Groups = PagedOrder<Group, ShownFirst>;
 
 Groups collect(Program& program, const FieldPlace& name_place) {
   GroupTable table;
@@ -117,15 +130,7 @@ Groups collect(Program& program, const FieldPlace& name_place) {
     group.paid += figures.paid();
     if (standing_of(figures) == Standing::open) group.open += figures.open;
   });
-  Groups result{table.take(), {}};
-  const std::vector<Group>& groups = result.groups;
-  result.order.resize(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i) result.order[i] = static_cast<std::uint32_t>(i);
-  std::sort(result.order.begin(), result.order.end(), [&groups](std::uint32_t a, std::uint32_t b) {
-    if (groups[a].open != groups[b].open) return groups[a].open > groups[b].open;
-    return groups[a].key < groups[b].key;
-  });
-  return result;
+  return Groups(table.take(), page_size);
 }
 
 std::string heading(std::string_view name) {
@@ -152,15 +157,16 @@ void show_group(Program& program, int row, const Group& group) {
 
 Step show_groups(Program& program, std::string_view title, std::string_view column_name,
                  const FieldPlace& name_place) {
-  const Groups groups = collect(program, name_place);
-  const int rows = static_cast<int>(groups.groups.size());
+  Groups groups = collect(program, name_place);
+  const int rows = static_cast<int>(groups.size());
   Paging paging{0, page_size};
   while (true) {
     draw_frame(program, title);
     print_at(program, 2, 1, heading(column_name));
     if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILES.");
     for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-      show_group(program, first_row + i - paging.first(rows), groups.shown(i));
+      show_group(program, first_row + i - paging.first(rows),
+                 groups.at(static_cast<std::size_t>(i)));
     }
     show_note(program, page_note(paging, rows));
     const KeyPress key = program.screen.read_key();

@@ -7,7 +7,7 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\0'; }
 
 // The upper case of a code page 437 letter; anything else stays.
-unsigned char upper_case(unsigned char c) {
+constexpr unsigned char upper_case_of(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
   switch (c) {
     case 0x87: return 0x80;  // c cedilla
@@ -22,21 +22,36 @@ unsigned char upper_case(unsigned char c) {
   }
 }
 
+// The same as a table: a report takes the key of a name of every billing
+// file of the store.
+constexpr std::array<unsigned char, 256> upper_cases = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = upper_case_of(static_cast<unsigned char>(c));
+  return table;
+}();
+
+unsigned char upper_case(unsigned char c) { return upper_cases[c]; }
+
 }  // namespace
 
 NameKey name_key(std::string_view name) {
   name = shown_name(name.substr(0, longest_name));
   NameKey key;
+  // The length counted apart from the key: a byte written into it could be
+  // the length itself, as far as the compiler knows, and every step would
+  // wait for the one before.
+  std::size_t length = 0;
   bool after_blank = false;
   for (char c : name) {
     if (is_blank(c)) {
       after_blank = true;
       continue;
     }
-    if (after_blank) key.bytes[key.length++] = ' ';
+    if (after_blank) key.bytes[length++] = ' ';
     after_blank = false;
-    key.bytes[key.length++] = static_cast<char>(upper_case(static_cast<unsigned char>(c)));
+    key.bytes[length++] = static_cast<char>(upper_case(static_cast<unsigned char>(c)));
   }
+  key.length = static_cast<std::uint8_t>(length);
   return key;
 }
 

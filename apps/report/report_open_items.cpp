@@ -15,6 +15,7 @@
 
 #include "report/report_date.h"
 #include "report/report_figures.h"
+#include "report/report_order.h"
 #include "report/report_steps.h"
 #include "store/billing_layout.h"
 
@@ -81,8 +82,9 @@ std::vector<OpenItem> collect(Program& program) {
     if (standing_of(figures) != Standing::open) return;
     if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
     const std::string_view typed_date = scanned.text(date_place);
-    const std::optional<CalendarDate> date = read_typed_date(typed_date);
-    OpenItem item{scanned.number(), date ? day_number(*date) : no_day, figures.charges,
+    CalendarDate date;
+    const bool dated = read_typed_date(typed_date, date);
+    OpenItem item{scanned.number(), dated ? day_number(date) : no_day, figures.charges,
                   figures.paid(), figures.open, {}, {}, {}};
     keep_text(item.date, typed_date);
     keep_text(item.patient, scanned.text(patient_place));
@@ -93,10 +95,12 @@ std::vector<OpenItem> collect(Program& program) {
 }
 
 // The rows in the order asked for, as indices into the items (which are
-// in file order). Each index is sorted with its key packed above it, so
-// ties fall to the index, that is the number, and a sort moves eight bytes
-// instead of a whole row.
-std::vector<std::uint64_t> order_of(const std::vector<OpenItem>& items, Order order) {
+// in file order). Each index is ordered with its key packed above it, so
+// ties fall to the index, that is the number, and ordering moves eight
+// bytes instead of a whole row; a page at a time (report_order.h).
+using RowOrder = PagedOrder<std::uint64_t>;
+
+RowOrder order_of(const std::vector<OpenItem>& items, Order order) {
   std::vector<std::uint64_t> keys(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::uint64_t key = 0;
@@ -109,13 +113,11 @@ std::vector<std::uint64_t> order_of(const std::vector<OpenItem>& items, Order or
     }
     keys[i] = key << index_bits | i;
   }
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  return RowOrder(std::move(keys), page_size);
 }
 
-const OpenItem& item_at(const std::vector<OpenItem>& items, const std::vector<std::uint64_t>& order,
-                        int row) {
-  return items[order[static_cast<std::size_t>(row)] & ((std::uint64_t{1} << index_bits) - 1)];
+const OpenItem& item_at(const std::vector<OpenItem>& items, RowOrder& order, int row) {
+  return items[order.at(static_cast<std::size_t>(row)) & ((std::uint64_t{1} << index_bits) - 1)];
 }
 
 // The column names over the columns: texts from their left edge, numbers
@@ -165,8 +167,8 @@ std::string_view order_name(Order order) {
   return "";
 }
 
-void show_page(Program& program, const std::vector<OpenItem>& items,
-               const std::vector<std::uint64_t>& sorted, const Paging& paging, Order order) {
+void show_page(Program& program, const std::vector<OpenItem>& items, RowOrder& sorted,
+               const Paging& paging, Order order) {
   draw_frame(program, "OPEN ITEMS, " + std::string(order_name(order)));
   print_at(program, 2, 1, heading());
   const int rows = static_cast<int>(items.size());
@@ -182,7 +184,7 @@ void show_page(Program& program, const std::vector<OpenItem>& items,
 Step show_open_items(Program& program, const Step&) {
   const std::vector<OpenItem> items = collect(program);
   Order order = Order::oldest;
-  std::vector<std::uint64_t> sorted = order_of(items, order);
+  RowOrder sorted = order_of(items, order);
   Paging paging{0, page_size};
   const int rows = static_cast<int>(items.size());
   while (true) {

@@ -10,6 +10,7 @@
 #include "store/billing_file.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "store/store_reader.h"
 
 namespace claimpad::report {
 
@@ -28,6 +29,8 @@ struct Program {
   std::string drive_prefix;
   // The one copy every pass over the store decodes its billing files into.
   BillingFile working;
+  // The one reader of every pass, closed between them: its buffers stay.
+  StoreReader reader;
 };
 
 }  // namespace claimpad::report

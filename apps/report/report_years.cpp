@@ -4,7 +4,6 @@
 // each year. Lines that paid nothing are left out.
 
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,25 +37,41 @@ struct YearRow {
   Cents own = 0;
 };
 
+// What the lines of one year paid, and whether any line paid in it.
+struct YearTotals {
+  Cents insurance = 0;
+  Cents own = 0;
+  bool met = false;
+};
+
 std::vector<YearRow> collect(Program& program) {
-  std::map<int, YearRow, std::greater<int>> years;
-  YearRow no_date;
+  // Every year a typed date can have, found by its number: a store has
+  // nine payment lines per billing file, and a search per line was most of
+  // this report's time.
+  std::vector<YearTotals> years(static_cast<std::size_t>(latest_typed_year) + 1);
+  YearTotals no_date;
   scan_store(program, [&](const ScannedFile& scanned) {
     const BillingFile& file = scanned.file_amounts();
     for (int k = 1; k <= payment_line_count; ++k) {
       const PaymentLine& line = file.line(k);
       if (line.insurance_payment == 0 && line.own_payment == 0) continue;
-      const std::optional<CalendarDate> date =
-          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]));
-      YearRow& row = date ? years[date->year] : no_date;
-      if (date) row.year = date->year;
-      row.insurance += whole_cents(line.insurance_payment);
-      row.own += whole_cents(line.own_payment);
+      CalendarDate date;
+      const bool dated =
+          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
+      YearTotals& totals = dated ? years[static_cast<std::size_t>(date.year)] : no_date;
+      totals.met = true;
+      totals.insurance += whole_cents(line.insurance_payment);
+      totals.own += whole_cents(line.own_payment);
     }
   });
   std::vector<YearRow> rows;
-  for (const auto& [year, row] : years) rows.push_back(row);
-  if (no_date.insurance != 0 || no_date.own != 0) rows.push_back(no_date);
+  for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
+    const YearTotals& totals = years[static_cast<std::size_t>(year)];
+    if (totals.met) rows.push_back({year, totals.insurance, totals.own});
+  }
+  if (no_date.insurance != 0 || no_date.own != 0) {
+    rows.push_back({std::nullopt, no_date.insurance, no_date.own});
+  }
   return rows;
 }
 

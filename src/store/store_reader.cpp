@@ -51,6 +51,22 @@ constexpr auto amount_places = places<true>();
 constexpr auto text_places = places<false>();
 static_assert(amount_places.size() + text_places.size() == total_field_count());
 
+// The amounts lie in the parts as the total charges, then each line's
+// insurance and own payment in line order, which decode_stored_amounts
+// takes without asking each field what it is.
+constexpr bool amounts_in_line_order() {
+  if (amount_places.size() != 1 + 2 * payment_line_count) return false;
+  if (amount_places[0].field.kind != FieldKind::total_charges) return false;
+  for (int k = 1; k <= payment_line_count; ++k) {
+    const RecordField insurance = amount_places[static_cast<std::size_t>(2 * k - 1)].field;
+    const RecordField own = amount_places[static_cast<std::size_t>(2 * k)].field;
+    if (insurance.kind != FieldKind::line_insurance || insurance.line != k) return false;
+    if (own.kind != FieldKind::line_own || own.line != k) return false;
+  }
+  return true;
+}
+static_assert(amounts_in_line_order());
+
 // The stored double; on a little-endian machine its bytes are the double
 // itself, and a pass over a full store decodes over six hundred thousand.
 double stored_double(std::string_view bytes) {
@@ -114,25 +130,17 @@ void StoreReader::close() {
   for (Part& part : parts_) {
     if (part.handle >= 0) files_.close(part.handle);
     part.handle = -1;
-    // The buffers go too: a closed reader holds no memory worth the name.
-    std::vector<char>().swap(part.block);
+    // The buffers stay for the next pass: freeing them gave their pages
+    // back, and faulting them in again was most of a pass over a store in
+    // the page cache.
   }
   count_ = 0;
 }
 
-void StoreReader::read_all(const std::function<void(const StoredRecord&)>& visit) {
-  for (Part& part : parts_) part.block.resize(part.records_per_block * part.record_length);
-  StoredRecord record;
-  for (int k = 0; k < count_; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    for (std::size_t p = 0; p < part_count; ++p) {
-      Part& part = parts_[p];
-      const std::size_t in_block = index % part.records_per_block;
-      if (in_block == 0) read_block(part, index);
-      record.parts[p] = {part.block.data() + in_block * part.record_length, part.record_length};
-    }
-    record.number = k + 1;
-    visit(record);
+void StoreReader::start_pass() {
+  for (Part& part : parts_) {
+    part.block.resize(part.records_per_block * part.record_length);  // once per reader
+    part.left_in_block = 0;
   }
 }
 
@@ -141,6 +149,8 @@ void StoreReader::read_block(Part& part, std::size_t first) {
   const long long got = files_.read_at(part.handle, part.block.data(), part.block.size(), offset);
   if (got < 0) fail(21, ErrorSite::get_record, part.path);
   std::fill(part.block.begin() + got, part.block.end(), '\0');
+  part.next = part.block.data();
+  part.left_in_block = part.records_per_block;
 }
 
 void StoreReader::fail(int number, ErrorSite site, const std::string& path) const {
@@ -158,12 +168,20 @@ bool stored_texts_are_blank(const StoredRecord& record) {
 }
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
-  for (const PlacedField& amount : amount_places) {
-    const double stored = stored_double(stored_field(record, amount.place));
-    // What a load holds (loaded_amount), with the damage it would end the
-    // program on told instead.
-    if (!fits_single(stored)) return false;
-    amount_field(file, amount.field) = round_to_cent(stored);
+  std::array<double, amount_places.size()> stored;
+  bool fit = true;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    stored[i] = stored_double(stored_field(record, amount_places[i].place));
+    fit &= fits_single(stored[i]);
+  }
+  // What a load holds (loaded_amount), with the damage it would end the
+  // program on told instead.
+  if (!fit) return false;
+  file.total_charges = round_to_cent(stored[0]);
+  for (int k = 1; k <= payment_line_count; ++k) {
+    PaymentLine& line = file.line(k);
+    line.insurance_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k - 1)]);
+    line.own_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k)]);
   }
   return true;
 }

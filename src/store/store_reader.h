@@ -14,9 +14,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/failure.h"
@@ -49,12 +49,26 @@ class StoreReader {
   // the billing files. The one place where the parts are opened: whatever
   // must hold of them before they are read is checked here.
   void open(std::string_view drive_prefix);
+  // Closes the parts, which gives their locks back. The read buffers (six
+  // times block_size) stay until the reader goes, so that a program that
+  // reads the store again and again keeps one reader.
   void close();
   int billing_file_count() const { return count_; }
 
   // Reads billing files 1 to the count in order, from the start of every
-  // part, and gives each one to `visit`.
-  void read_all(const std::function<void(const StoredRecord&)>& visit);
+  // part, and gives each one to `visit(const StoredRecord&)`. A template, so
+  // that the visit of each of a full store's records is not a call through
+  // a pointer.
+  template <typename Visit>
+  void read_all(Visit&& visit) {
+    start_pass();
+    StoredRecord record;
+    for (int k = 0; k < count_; ++k) {
+      for (std::size_t p = 0; p < part_count; ++p) record.parts[p] = next_record(parts_[p], k);
+      record.number = k + 1;
+      visit(std::as_const(record));
+    }
+  }
 
  private:
   struct Part {
@@ -63,7 +77,19 @@ class StoreReader {
     std::size_t record_length = 0;
     std::size_t records_per_block = 0;
     std::vector<char> block;
+    // The next record of the pass in the block, and how many are left there.
+    const char* next = nullptr;
+    std::size_t left_in_block = 0;
   };
+  void start_pass();
+  // Record `index` (0-based) of the part, the next one of the pass.
+  std::string_view next_record(Part& part, int index) {
+    if (part.left_in_block == 0) read_block(part, static_cast<std::size_t>(index));
+    const std::string_view record(part.next, part.record_length);
+    part.next += part.record_length;
+    --part.left_in_block;
+    return record;
+  }
   // Fills the part's block with the records from `first` (0-based) on;
   // bytes past the end of the file are NUL.
   void read_block(Part& part, std::size_t first);
