@@ -79,6 +79,21 @@ TEST_F(ReportSummaryTest, AnEmptyStoreAndAStoreOfDeletedFilesShowZeros) {
   }
 }
 
+// Amounts that single precision holds but that lie beyond the range every
+// amount keeps are damage too: counted by number, never summed.
+TEST_F(ReportSummaryTest, AmountsFarOutOfRangeAreDamagedNotSummed) {
+  write_store({billing_file("1/1/93", "HUGE", "", "", 1e38),
+               with_line(billing_file("1/1/93", "OWES", "", "", 5), 1, "", "", -1e30, 0),
+               billing_file("1/1/93", "JUST", "", "", 1e6),
+               billing_file("1/1/93", "KEPT", "", "", 999999.99)});
+  const ReportRun run = run_keys("");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_summary)) << dump();
+  EXPECT_EQ(row(3), summary_row("BILLING FILES", "1"));
+  EXPECT_EQ(row(5), summary_row("TOTAL CHARGES", "999,999.99"));
+  EXPECT_EQ(row(15), summary_row("DAMAGED RECORDS", "3"));
+  EXPECT_EQ(trimmed_row(17), "         NUMBERS: 1, 2, 3") << dump();
+}
+
 // More damaged records than the rows hold: as many numbers as fit, then how
 // many more there are, never past the screen's edge.
 TEST_F(ReportSummaryTest, ManyDamagedRecordsListWhatFitsAndHowManyMore) {

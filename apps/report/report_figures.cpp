@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/amount.h"
+
 namespace claimpad::report {
 
 namespace {
@@ -12,9 +14,14 @@ bool blank(const std::string& text) {
 
 // The range every amount keeps (core/amount.h), in whole cents: for an
 // amount held at a cent the two say the same.
-constexpr Cents largest_cents = 99999999;
-
-bool in_range(Cents cents) { return cents <= largest_cents && cents >= -largest_cents; }
+// The whole cents of an amount that keeps the range every amount keeps
+// (core/amount.h), and 0 with `whole` cleared for one that does not: its
+// cents could not even be held (1e38 is far beyond 64 bits).
+Cents checked_cents(double held, bool& whole) {
+  const bool in_range = amount_in_range(held);
+  whole &= in_range;
+  return whole_cents(in_range ? held : 0.0);
+}
 
 // The figures of a billing file whose amounts were decoded (all but the
 // balances), or false when one of them lies outside the range every amount
@@ -22,16 +29,13 @@ bool in_range(Cents cents) { return cents <= largest_cents && cents >= -largest_
 // there. Every amount is looked at whatever the others hold, so the loop
 // has no branch.
 bool figures_of(const BillingFile& file, FileFigures& figures) {
-  const Cents charges = whole_cents(file.total_charges);
+  bool whole = true;
+  const Cents charges = checked_cents(file.total_charges, whole);
   Cents insurance = 0;
   Cents own = 0;
-  bool whole = in_range(charges);
   for (const PaymentLine& line : file.payment_lines) {
-    const Cents line_insurance = whole_cents(line.insurance_payment);
-    const Cents line_own = whole_cents(line.own_payment);
-    whole &= in_range(line_insurance) & in_range(line_own);
-    insurance += line_insurance;
-    own += line_own;
+    insurance += checked_cents(line.insurance_payment, whole);
+    own += checked_cents(line.own_payment, whole);
   }
   if (!whole) return false;
   figures.charges = charges;
