@@ -308,9 +308,17 @@ std::string rounded_decimal_text(double value, int decimals) {
   DigitString s = read_free_text(format_free(value));
   fit_decimals(s, decimals);
   std::string text = s.negative ? "-" : "";
+  const std::string_view digits = s.digits;
   const std::size_t integers = static_cast<std::size_t>(s.integer_count);
-  text += integers == 0 ? std::string("0") : s.digits.substr(0, integers);
-  if (decimals > 0) text += "." + s.digits.substr(integers);
+  if (integers == 0) {
+    text += '0';
+  } else {
+    text += digits.substr(0, integers);
+  }
+  if (decimals > 0) {
+    text += '.';
+    text += digits.substr(integers);
+  }
   return text;
 }
 
