@@ -44,11 +44,6 @@ Step personal_data_bar(Program& program, const Step& step);
 // The search list (screen_search_list.cpp).
 Step show_search_list(Program& program, const Step& step);
 
-// The colours every screen shares: white on blue for the screens, white on
-// light red for the bars and messages over them.
-inline constexpr ScreenColor screen_blue{15, 9};
-inline constexpr ScreenColor bar_red{15, 12};
-
 // Shared by the screens: cursor to a screen position, then print.
 void print_at(Program& program, int row, int column, std::string_view text);
 // The same closed with a line end, as a whole print statement is.

@@ -32,11 +32,6 @@ Step show_aging(Program& program, const Step& step);
 Step show_by_year(Program& program, const Step& step);
 Step run_export(Program& program, const Step& step);
 
-// The main program's colours: white on blue for the screens, white on light
-// red for the bars.
-inline constexpr ScreenColor screen_blue{15, 9};
-inline constexpr ScreenColor bar_red{15, 12};
-
 // The rows every screen shares: the title bar, the note row above the key
 // bar (a screen's own keys, or a message), and the key bar.
 inline constexpr int title_row = 1;

@@ -41,6 +41,11 @@ struct ScreenColor {
   int background;
 };
 
+// The colours every screen of both programs shares: white on blue for the
+// screens, white on light red for the bars and messages over them.
+inline constexpr ScreenColor screen_blue{15, 9};
+inline constexpr ScreenColor bar_red{15, 12};
+
 // One key press reduced to its character code: 0 for keys without a
 // character, 13 Enter, 27 Esc, 8 Backspace, 9 Tab, 3 Ctrl-C.
 using KeyPress = unsigned char;
