@@ -101,22 +101,26 @@ TEST(RaiseError, ThrowsItsNumberAndSite) {
   EXPECT_THROW(floating_point_failure(), FloatingPointFailure);
 }
 
-TEST(SinglePrecision, StoringRoundsToTheNearestSingle) {
-  EXPECT_EQ(to_single(999999.99), 1000000.0f);
-  EXPECT_EQ(to_single(999999.96), 999999.9375f);
-  EXPECT_EQ(static_cast<double>(to_single(0.1)), static_cast<double>(0.1f));
+// File numbers are still held in single precision, as typed.
+TEST(SinglePrecision, FileNumbersRoundToTheNearestSingle) {
+  EXPECT_EQ(typed_file_number(999999.99), 1000000.0f);
+  EXPECT_EQ(typed_file_number(999999.96), 999999.9375f);
+  EXPECT_EQ(typed_file_number(2.5), 2.5f);
+  EXPECT_EQ(static_cast<double>(*typed_file_number(0.1)), static_cast<double>(0.1f));
   const double largest = std::numeric_limits<float>::max();
-  EXPECT_EQ(to_single(largest), std::numeric_limits<float>::max());
+  EXPECT_EQ(typed_file_number(largest), std::numeric_limits<float>::max());
   // Just below half a last place above the largest single still rounds down.
-  EXPECT_EQ(to_single(largest + 0x1p102), std::numeric_limits<float>::max());
+  EXPECT_EQ(typed_file_number(largest + 0x1p102), std::numeric_limits<float>::max());
 }
 
-TEST(SinglePrecision, ValuesBeyondSinglePrecisionAreTheFloatingPointFailure) {
+TEST(SinglePrecision, ValuesBeyondSinglePrecisionAreRefusedOrTheFloatingPointFailure) {
   const double beyond[] = {1e39, -1e39, std::numeric_limits<float>::max() + 0x1p103,
                            std::numeric_limits<double>::infinity(), std::nan("")};
   for (double value : beyond) {
-    EXPECT_THROW(to_single(value), FloatingPointFailure) << value;
+    EXPECT_FALSE(fits_single(value)) << value;
+    EXPECT_FALSE(typed_file_number(value).has_value()) << value;
     EXPECT_FALSE(typed_amount(value).has_value()) << value;
+    EXPECT_THROW(loaded_amount(value), FloatingPointFailure) << value;
   }
   EXPECT_EQ(typed_amount(-50.0), -50.0f);
 }

@@ -22,11 +22,6 @@ double round_to_cent_through_text(double value) {
   return rounded == 0 ? 0.0 : rounded;
 }
 
-float to_single(double value) {
-  if (!fits_single(value)) floating_point_failure();
-  return static_cast<float>(value);
-}
-
 std::optional<float> typed_file_number(double value) {
   if (!fits_single(value)) return std::nullopt;
   return static_cast<float>(value);

@@ -55,11 +55,6 @@ inline bool fits_single(double value) {
   return std::fabs(value) < limit;
 }
 
-// The nearest single-precision value. A value that single precision cannot
-// hold (only damaged stored data holds such values) ends the program with
-// the floating-point failure.
-float to_single(double value);
-
 // A typed file number as it is held (single precision), or nothing when
 // single precision cannot hold it.
 std::optional<float> typed_file_number(double value);
