@@ -14,7 +14,7 @@
 #include "console/terminal.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 #include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_hand_back.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
 

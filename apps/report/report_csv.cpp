@@ -4,7 +4,7 @@
 
 #include "console/cp437.h"
 #include "core/cents.h"
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 
 namespace claimpad::report {
 

@@ -1,45 +1,18 @@
-// The figures of one billing file that every report adds up, and the one
-// pass over the store that gives them.
+// The one pass over the store that gives every report its billing files and
+// their figures (store/file_figures.h).
 //
 // A pass reads the whole store once (store/store_reader.h). A deleted
-// billing file (every text blank, every amount 0) is left out. A damaged one
-// (an amount that is not a number, lies beyond single precision, or lies
-// outside the range every amount keeps) is only counted by its number. Every
-// other billing file is given to the screen with its figures: its amounts
-// and running balances exactly as the main program holds them (loaded
-// amounts rounded to the cent, running_balances), in whole cents.
+// billing file is left out, a damaged one only counted by its number, and
+// every other billing file is given to the screen with its figures.
 #pragma once
 
 #include <utility>
 
-#include "core/cents.h"
 #include "report/report_program.h"
-#include "store/billing_file.h"
+#include "store/file_figures.h"
 #include "store/store_reader.h"
 
 namespace claimpad::report {
-
-struct FileFigures {
-  Cents charges = 0;
-  Cents insurance = 0;  // of all nine lines
-  Cents own = 0;
-  Cents open = 0;       // the balance after line 9
-  RunningBalances balances{};
-
-  Cents paid() const { return insurance + own; }
-};
-
-// Open above 0, settled at 0, in credit below 0.
-enum class Standing { open, settled, in_credit };
-Standing standing_of(const FileFigures& figures);
-
-// Whether a payment line holds anything: a date, a check number or a
-// payment that is not 0.
-bool holds_anything(const PaymentLine& line);
-
-// The running balances of the billing file (running_balances) and its open
-// balance, into figures whose amounts are made.
-void add_balances(const BillingFile& file, FileFigures& figures);
 
 // A billing file met on a pass. Its amounts are always decoded; its texts
 // only when a screen first asks for all of them, so a screen that shows one
@@ -82,12 +55,6 @@ class ScannedFile {
 
 // Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).
 struct NoDataDrive {};
-
-// What a pass makes of one stored record: a billing file to count (its
-// amounts decoded into `file`, its figures but the balances into
-// `figures`), a deleted one, or a damaged one.
-enum class RecordKind { counted, deleted, damaged };
-RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures);
 
 // One pass over the store of the chosen drive: `counted(const ScannedFile&)`
 // gets every billing file that is neither deleted nor damaged,

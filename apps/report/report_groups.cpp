@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "report/report_figures.h"
-#include "report/report_names.h"
+#include "store/name_key.h"
 #include "report/report_order.h"
 #include "report/report_steps.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 #include "report/report_figures.h"
 #include "report/report_order.h"
 #include "report/report_steps.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 #include "report/report_export_files.h"
 #include "store/billing_file.h"
 #include "store/data_drive.h"

@@ -45,7 +45,7 @@ struct ReportRun {
 class ReportFlowTest : public ::testing::Test {
  protected:
   // Today for every report test: 5 March 2026.
-  static constexpr report::CalendarDate today{2026, 3, 5};
+  static constexpr CalendarDate today{2026, 3, 5};
 
   ReportFlowTest();
   ~ReportFlowTest() override;

@@ -1,6 +1,6 @@
-#include "report/report_names.h"
+#include "store/name_key.h"
 
-namespace claimpad::report {
+namespace claimpad {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string_view shown_name(std::string_view name) {
   return name;
 }
 
-}  // namespace claimpad::report
+}  // namespace claimpad

@@ -1,7 +1,7 @@
 // The dates of the reports: typed dates read as days (or no date), the age
 // of an open file, today as CLAIMPAD_TODAY names it, and the texts.
 
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-namespace claimpad::report {
+namespace claimpad {
 namespace {
 
 std::string read_as_iso(const std::string& typed) {
@@ -122,4 +122,4 @@ TEST(DateTexts, AreZeroPadded) {
 }
 
 }  // namespace
-}  // namespace claimpad::report
+}  // namespace claimpad

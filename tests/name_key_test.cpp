@@ -1,13 +1,13 @@
 // The names the reports group by: alike without case, outer blanks and
 // inner runs of blanks, and shown as stored without outer blanks.
 
-#include "report/report_names.h"
+#include "store/name_key.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace claimpad::report {
+namespace claimpad {
 namespace {
 
 TEST(NameKey, NamesAlikeWithoutCaseAndBlanksGroupTogether) {
@@ -48,4 +48,4 @@ TEST(ShownName, DropsOnlyOuterBlanks) {
 }
 
 }  // namespace
-}  // namespace claimpad::report
+}  // namespace claimpad

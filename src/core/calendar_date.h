@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace claimpad::report {
+namespace claimpad {
 
 struct CalendarDate {
   int year = 1970;
@@ -52,4 +52,4 @@ std::string us_text(const CalendarDate& date);   // "03/05/2026", as the screens
 // The local date of the system's clock.
 CalendarDate local_today();
 
-}  // namespace claimpad::report
+}  // namespace claimpad

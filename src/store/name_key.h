@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace claimpad::report {
+namespace claimpad {
 
 // The widest name a billing file stores (the provider).
 inline constexpr std::size_t longest_name = 20;
@@ -29,4 +29,4 @@ NameKey name_key(std::string_view name);
 // The name without its outer blanks (and NULs), as the reports show it.
 std::string_view shown_name(std::string_view name);
 
-}  // namespace claimpad::report
+}  // namespace claimpad

@@ -1,8 +1,8 @@
-#include "report/report_date.h"
+#include "core/calendar_date.h"
 
 #include <ctime>
 
-namespace claimpad::report {
+namespace claimpad {
 
 namespace {
 
@@ -132,4 +132,4 @@ CalendarDate local_today() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-}  // namespace claimpad::report
+}  // namespace claimpad
