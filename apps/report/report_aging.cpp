@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/calendar_date.h"
+#include "report/report_aging_buckets.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
 
@@ -23,37 +24,12 @@ constexpr int balance_column = 23, balance_width = 19;
 constexpr int bar_column = 44;
 constexpr int longest_bar = screen_columns - bar_column;  // the last column stays free
 
-struct Bucket {
-  std::string_view label;
-  int most_days;  // the oldest age that still belongs here
-};
-
-constexpr int no_date_bucket = 5;
-constexpr std::array<Bucket, 6> buckets = {{
-    {"0-30 DAYS", 30},
-    {"31-60 DAYS", 60},
-    {"61-90 DAYS", 90},
-    {"91-180 DAYS", 180},
-    {"OVER 180 DAYS", 0x7FFFFFFF},
-    {"NO DATE", 0},
-}};
-
 constexpr FieldPlace date_place = place_of(FieldKind::date);
 
 struct Tally {
   int files = 0;
   Cents open = 0;
 };
-
-// The bucket of a file with the typed date, given today.
-int bucket_of(std::string_view typed_date, const CalendarDate& today) {
-  CalendarDate date;
-  if (!read_typed_date(typed_date, date)) return no_date_bucket;
-  const int age = age_in_days(date, today);
-  int bucket = 0;
-  while (age > buckets[static_cast<std::size_t>(bucket)].most_days) ++bucket;
-  return bucket;
-}
 
 // Blocks in proportion to the largest balance, rounded; any balance at all
 // gets one, so no open money is left without a bar.
@@ -66,12 +42,12 @@ int bar_length(Cents open, Cents largest) {
 }  // namespace
 
 Step show_aging(Program& program, const Step&) {
-  std::array<Tally, buckets.size()> tallies{};
+  std::array<Tally, aging_buckets.size()> tallies{};
   scan_store(program, [&](const ScannedFile& scanned) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
     Tally& tally =
-        tallies[static_cast<std::size_t>(bucket_of(scanned.text(date_place), program.today))];
+        tallies[static_cast<std::size_t>(aging_bucket_of(scanned.text(date_place), program.today))];
     ++tally.files;
     tally.open += figures.open;
   });
@@ -87,9 +63,9 @@ Step show_aging(Program& program, const Step&) {
     total.open += tally.open;
   }
   TextScreen& screen = program.screen;
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
+  for (std::size_t i = 0; i < aging_buckets.size(); ++i) {
     const int row = 5 + 2 * static_cast<int>(i);
-    print_at(program, row, label_column, buckets[i].label);
+    print_at(program, row, label_column, aging_buckets[i].label);
     print_at(program, row, files_column, count_cell(tallies[i].files, files_width));
     print_at(program, row, balance_column, amount_cell(tallies[i].open, balance_width));
     screen.move_cursor(row, bar_column);
