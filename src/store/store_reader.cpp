@@ -102,9 +102,14 @@ void StoreReader::open(std::string_view drive_prefix) {
   // claimpad may roll it back; parts that disagree are damage. A journal
   // that is not whole was cut short before any part was touched.
   const std::string journal = journal_path_beside(parts_[0].path);
-  if (read_journal(files_, journal, nullptr, ErrorSite::open_random) == JournalState::whole) {
+  OpenParts open_parts;
+  for (std::size_t p = 0; p < part_count; ++p) open_parts[p] = {parts_[p].handle, parts_[p].path};
+  const JournalFound found = find_journal(files_, journal, open_parts, ErrorSite::open_random);
+  if (found.state == JournalState::whole || found.state == JournalState::unusable) {
     close();
-    refuse_store(unfinished_save_notice(journal));
+    refuse_store(found.state == JournalState::whole
+                     ? unfinished_save_notice(journal)
+                     : unusable_journal_notice(journal, found, drive_prefix));
   }
   std::array<std::optional<std::uint64_t>, part_count> lengths;
   for (std::size_t p = 0; p < part_count; ++p) {
