@@ -17,7 +17,9 @@
 
 #include "claimpad/store_command.h"
 #include "core/failure.h"
+#include "store/file_figures.h"
 #include "store/journal.h"
+#include "store/store_reader.h"
 #include "support/failures.h"
 #include "support/saved_journal.h"
 #include "support/store_fixture.h"
@@ -260,6 +262,47 @@ TEST_F(StoreCheckTest, DamagedAmountsAreFoundInEveryPart) {
   EXPECT_EQ(report.damaged[1].value, -1e300);
   EXPECT_TRUE(report.shape.agrees());
   EXPECT_FALSE(report.sound());
+}
+
+// The check and the report program's pass take the same bills as damaged:
+// the amounts that fit single precision but no save writes (1e15, +-1e38,
+// 999999.995, which rounds to a million) as well as NaN and infinity, and
+// not an amount at the very ends of the range.
+TEST_F(StoreCheckTest, TheCheckAndTheReadersPassAgreeOnWhatIsDamaged) {
+  const struct {
+    double value;
+    bool damaged;
+  } cases[] = {{1e15, true},           {1e38, true},       {-1e38, true},
+               {999999.995, true},     {-999999.995, true}, {std::nan(""), true},
+               {HUGE_VAL, true},       {999999.99, false},  {-999999.994, false},
+               {0.01, false}};
+  for (const auto& c : cases) {
+    BillingFile file = sample_file();
+    file.line(5).insurance_payment = c.value;
+    append(file);
+  }
+  files.close_file(0);
+  std::vector<std::uint64_t> checked;
+  for (const DamagedAmount& amount : check().damaged) checked.push_back(amount.billing_file);
+
+  std::vector<std::uint64_t> passed;
+  StoreReader reader(file_system, drives);
+  reader.open("C:");
+  reader.read_all([&](const StoredRecord& record) {
+    BillingFile file;
+    FileFigures figures;
+    if (classify_record(record, file, figures) == RecordKind::damaged) {
+      passed.push_back(static_cast<std::uint64_t>(record.number));
+    }
+  });
+  reader.close();
+
+  std::vector<std::uint64_t> expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].damaged) expected.push_back(i + 1);
+  }
+  EXPECT_EQ(checked, expected);
+  EXPECT_EQ(passed, expected);
 }
 
 // A sound store (or none at all) is left as it is by a repair; a store the

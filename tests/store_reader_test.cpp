@@ -152,7 +152,8 @@ TEST_F(StoreReaderTest, ThePartsMustAgreeAndNoSaveBeLeftUnfinished) {
 }
 
 TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
-  const double damaged[] = {std::nan(""), std::numeric_limits<double>::infinity(), 1e39, -1e300};
+  const double damaged[] = {std::nan(""), std::numeric_limits<double>::infinity(), 1e39, -1e300,
+                            1e38, -1e15, 999999.995};
   for (double amount : damaged) {
     write_store({with_line(billing_file("1/1/93", "X", "R", "P", 10), 7, "", "", 0, amount)});
     StoreReader reader(posix_file_system(), drives);
@@ -165,10 +166,11 @@ TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
     });
     EXPECT_EQ(visited, 1);
   }
-  write_store({with_line(billing_file("1/1/93", "X", "R", "P", 78067.34375), 2, "", "", 1e38, 0.004)});
+  write_store({with_line(billing_file("1/1/93", "X", "R", "P", 78067.34375), 2, "", "",
+                         -999999.994, 0.004)});
   const std::vector<BillingFile> read = read_all();
   EXPECT_EQ(read[0].total_charges, 78067.34) << "a single-precision value, held to the cent";
-  EXPECT_EQ(read[0].line(2).insurance_payment, 1e38);
+  EXPECT_EQ(read[0].line(2).insurance_payment, -999999.99);
   EXPECT_EQ(read[0].line(2).own_payment, 0);
 }
 

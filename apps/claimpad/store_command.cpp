@@ -59,7 +59,7 @@ void print_damaged(std::FILE* out, const std::vector<DamagedAmount>& damaged) {
     std::fputs("Damaged amounts: none\n", out);
     return;
   }
-  std::fprintf(out, "Damaged amounts: %zu (a billing file that holds one cannot be shown)\n",
+  std::fprintf(out, "Damaged amounts: %zu (the programs take a billing file that holds one as damaged)\n",
                damaged.size());
   constexpr std::size_t shown = 20;
   for (std::size_t i = 0; i < damaged.size() && i < shown; ++i) {

@@ -22,8 +22,8 @@ namespace claimpad {
 
 class FileSystem;
 
-// An amount that no save writes: not a number, or beyond single precision.
-// Loading its billing file ends the program with the floating-point failure.
+// An amount that no save writes (damaged_amount.h): not a number, beyond
+// single precision, or outside +-999,999.99 once rounded to the cent.
 struct DamagedAmount {
   std::uint64_t billing_file;  // from 1
   FieldKind kind;              // total charges, a line's insurance or own payment

@@ -8,6 +8,7 @@
 #include "core/amount.h"
 #include "core/failure.h"
 #include "store/billing_record.h"
+#include "store/damaged_amount.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
 #include "store/journal.h"
@@ -174,14 +175,13 @@ bool stored_texts_are_blank(const StoredRecord& record) {
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
   std::array<double, amount_places.size()> stored;
-  bool fit = true;
+  bool sound = true;
   for (std::size_t i = 0; i < stored.size(); ++i) {
     stored[i] = stored_double(stored_field(record, amount_places[i].place));
-    fit &= fits_single(stored[i]);
+    sound &= !is_damaged_amount(stored[i]);
   }
-  // What a load holds (loaded_amount), with the damage it would end the
-  // program on told instead.
-  if (!fit) return false;
+  // What a load holds (loaded_amount), with the damage told instead.
+  if (!sound) return false;
   file.total_charges = round_to_cent(stored[0]);
   for (int k = 1; k <= payment_line_count; ++k) {
     PaymentLine& line = file.line(k);
