@@ -43,8 +43,7 @@ class ReportWorkbookTest : public ReportFlowTest {
  protected:
   void SetUp() override {
     if (std::system("ssconvert --version >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "SKIPPED: ssconvert (gnumeric) is not installed, so the workbook is not "
-                      "read back";
+      GTEST_SKIP() << "ssconvert (gnumeric) is not installed, so the workbook is not read back";
     }
   }
 
