@@ -10,9 +10,10 @@
 //     (what the export does itself, apart from the library and the disk);
 //   - the peak memory (RSS) of a process that draws every screen and
 //     exports (goal: under 8 MB).
-// The store is the hardest one for the reports: every file open, every
-// patient and provider a different name, nine payment lines each, dates
-// spread over thirty years.
+// The store is the hardest one for the reports: every patient and provider
+// a different name, nine payment lines each, dates spread over thirty
+// years, and amounts of every cent, so that many running balances come a
+// few last places off their cent before they are rounded.
 //
 // Run by hand: build-dir/bench/report_bench [folder]. The store and the
 // export are made in a fresh folder under the given one (default: the
@@ -75,6 +76,9 @@ std::string us_date(int month, int day, int year) {
   return buffer;
 }
 
+// An amount as a store holds it: the double nearest the whole cents.
+double cents(int whole_cents) { return static_cast<double>(whole_cents) / 100; }
+
 // The six records of billing file n, built from the field table.
 void append_records(int n, std::vector<std::string>& parts) {
   const int year = 1996 + n % 30;
@@ -89,13 +93,17 @@ void append_records(int n, std::vector<std::string>& parts) {
         case FieldKind::reason: parts[p] += text("TREATMENT " + std::to_string(n % 97), width); break;
         case FieldKind::provider: parts[p] += text("DR PROVIDER " + std::to_string(n), width); break;
         case FieldKind::account_number: parts[p] += text("AC-" + std::to_string(n), width); break;
-        case FieldKind::total_charges: parts[p] += encode_double(9999.99); break;
+        case FieldKind::total_charges: parts[p] += encode_double(cents(50000 + n * 7919 % 950000)); break;
         case FieldKind::line_date:
           parts[p] += text(us_date(1 + field.line, 2 + n % 27, year), width);
           break;
         case FieldKind::line_check_number: parts[p] += text(std::to_string(1000 + n % 9000), width); break;
-        case FieldKind::line_insurance: parts[p] += encode_double(100.25 + field.line); break;
-        case FieldKind::line_own: parts[p] += encode_double(20.5); break;
+        case FieldKind::line_insurance:
+          parts[p] += encode_double(cents(1000 + (n * 31 + field.line * 17) % 9000));
+          break;
+        case FieldKind::line_own:
+          parts[p] += encode_double(cents(100 + (n * 13 + field.line * 7) % 2000));
+          break;
       }
     }
   }
