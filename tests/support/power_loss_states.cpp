@@ -29,6 +29,16 @@ bool below(const std::string& path, const std::string& folder) {
           path[folder.size()] == '/');
 }
 
+// The names with those below folder `from` moved below folder `to`.
+std::map<std::string, int> moved_below(const std::map<std::string, int>& names,
+                                       const std::string& from, const std::string& to) {
+  std::map<std::string, int> out;
+  for (const auto& [path, node] : names) {
+    out[below(path, from) ? to + path.substr(from.size()) : path] = node;
+  }
+  return out;
+}
+
 // A file's bytes as the disk holds them (`synced`) and as the program last
 // wrote them (`current`).
 struct Inode {
@@ -121,6 +131,8 @@ struct Replay {
         const int node = found->second;
         current.erase(found);
         current[op.to] = node;
+        // A folder takes what it holds along to its new name.
+        if (node == folder_node) current = moved_below(current, op.path, op.to);
         folders[parent_of_entry(op.path)].changes.push_back({op.kind, op.path, op.to, node});
         break;
       }
@@ -131,6 +143,9 @@ struct Replay {
   // its changes; a name whose folder did not last goes with it.
   std::map<std::string, int> names(const std::map<std::string, std::size_t>& kept) const {
     std::map<std::string, int> names = durable;
+    // The entries of a folder are logged under the name it had then; a
+    // rename of the folder that lasts moves them along.
+    std::vector<NameChange> folder_renames;
     for (const auto& [folder, count] : kept) {
       const std::vector<NameChange>& changes = folders.at(folder).changes;
       for (std::size_t i = 0; i < count; ++i) {
@@ -140,10 +155,14 @@ struct Replay {
         } else if (change.kind == DiskOperation::rename) {
           names.erase(change.path);
           names[change.to] = change.node;
+          if (change.node == folder_node) folder_renames.push_back(change);
         } else {
           names[change.path] = change.node;
         }
       }
+    }
+    for (const NameChange& rename : folder_renames) {
+      names = moved_below(names, rename.path, rename.to);
     }
     // Shorter paths first, so a folder is settled before what it holds.
     std::vector<std::string> paths;
