@@ -176,14 +176,22 @@ TEST_F(BillingStoreTest, DamagedAmountsLoadAsZeroAndAreWrittenBackAsStored) {
   const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
   const std::string not_a_number = encode_double(std::numeric_limits<double>::quiet_NaN());
   auto records = sample_records();
-  records[0].replace(59, 8, largest_single);
+  // The largest amount kept is sound; the largest single, far beyond it, is
+  // damaged like one beyond single precision.
+  records[0].replace(59, 8, encode_double(999999.99));
   for (int part = 1; part <= 6; ++part) write(part, records[part - 1]);
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
-  // Its fourteen significant digits, to the cent.
-  EXPECT_EQ(file.total_charges, 3.4028234663853e38);
+  EXPECT_EQ(file.total_charges, 999999.99);
   EXPECT_FALSE(file.damaged.any());
+  files.close_file(0);
+  records[0].replace(59, 8, largest_single);
+  write(1, records[0]);
+  open_and_count();
+  store.load_billing_file(file, 1);
+  EXPECT_EQ(file.total_charges, 0);
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::total_charges_slot), largest_single);
   files.close_file(0);
 
   // The total charges and line 5's own payment damaged (line 5 begins the
@@ -358,7 +366,7 @@ TEST_F(BillingStoreTest, AFailureKeepsTheSystemsCause) {
   EXPECT_NE(describe_cause(locked).find("PART11.CLM: "), std::string::npos);
 
   BillingFile file = sample_file();
-  file_system.room = 160 + 100;  // the journal of an append, then 100 bytes of parts
+  file_system.room = 208 + 100;  // the journal of an append, then 100 bytes of parts
   const SystemCause full = cause_of([&] { store.append_billing_file(file, 1); });
   EXPECT_EQ(full.call, "write");
   EXPECT_EQ(full.path, (folder / "PART22.CLM").string());
