@@ -386,6 +386,60 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"empty", "", "      0.00"}),
     [](const ::testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
 
+// Amounts typed with 1 to 12 characters, at each payment column: the row
+// shows the kept amount and nothing of the echo, however far it ran.
+struct EchoCase {
+  std::string typed;
+  std::string shown;  // 10 cells
+};
+
+const EchoCase echo_cases[] = {
+    {"5", "      5.00"},           {"12", "     12.00"},
+    {"1.5", "      1.50"},         {"12.5", "     12.50"},
+    {"100.5", "    100.50"},       {"1500.3", "  1,500.30"},
+    {"1500.32", "  1,500.32"},     {"150.0000", "    150.00"},
+    {"12,345.67", " 12,345.67"},   {"-12,345.67", "-12,345.67"},
+    {"  12,345.67", " 12,345.67"}, {"123456.78900", "123,456.79"},
+};
+
+TEST_F(PaymentLinesTest, AnAcceptedInsurancePaymentLeavesNothingOfItsEcho) {
+  for (const EchoCase& c : echo_cases) {
+    SCOPED_TRACE("[" + c.typed + "]");
+    ASSERT_EQ(c.typed.size(), static_cast<std::size_t>(&c - echo_cases + 1));
+    RunResult result =
+        run_new_file(header_keys("999999.99") + entry("01/02/93") + entry("101") + entry(c.typed));
+    expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+    // Typed from column 36; the amount fills 31-40, and 41 up to the own
+    // payment's column 48 are blank on blue.
+    EXPECT_EQ(text(7, 31, 17), c.shown + blanks(7)) << dump();
+    EXPECT_TRUE(attribute_run(screen, 7, 31, 50, blue)) << dump();
+    expect_cursor(7, 48);
+  }
+}
+
+TEST_F(PaymentLinesTest, AnAcceptedOwnPaymentLeavesNothingOfItsEcho) {
+  for (const EchoCase& c : echo_cases) {
+    SCOPED_TRACE("[" + c.typed + "]");
+    RunResult result = run_new_file(header_keys("999999.99") + entry("01/02/93") + entry("101") +
+                                    entry("0") + entry(c.typed));
+    expect_waiting_in(result, {StepKind::enter_payment_line, 2});
+    // Typed from column 48; the amount fills 43-52 and the balance 57-66.
+    EXPECT_EQ(text(7, 43, 14), c.shown + blanks(4)) << dump();
+    EXPECT_EQ(text(7, 67, 14), blanks(14)) << dump();
+    EXPECT_TRUE(attribute_run(screen, 7, 1, 80, blue)) << dump();
+  }
+}
+
+// The same in edit mode, where the line is typed over a stored one.
+TEST_F(PaymentLinesTest, AnEditedAmountLeavesNothingOfItsEcho) {
+  prepare_edit();
+  const Step step{StepKind::enter_payment_line, 3, LineMode::edit};
+  console.type(entry("01/03/93") + entry("CK") + entry("1500.32") + entry("-12,345.67"));
+  EXPECT_EQ(run_step(*program, step), (Step{StepKind::show_billing_file}));
+  EXPECT_EQ(row(9).substr(0, 56),
+            "3. 01/03/93       CK            1,500.32  -12,345.67    ") << dump();
+}
+
 TEST_F(PaymentLinesTest, RefusedAmountIsAskedAgainUntilOneFits) {
   RunResult result =
       run_new_file(header_keys() + entry("01/02/93") + entry("101") + entry("1E39") + "x" +
