@@ -24,6 +24,13 @@ Step main_menu_wait(Program& program, const Step& step);
 // (screen_new_billing_file.cpp).
 Step enter_new_billing_file(Program& program, const Step& step);
 
+// Every field of a new billing file, up to its append, can be abandoned
+// with Esc; nothing is written before the append, so a yes only goes back to
+// the menu. The dates are real dates or empty.
+inline constexpr std::string_view abandon_new_file_question = "ABANDON THIS NEW FILE? (Y/N)";
+inline constexpr EntryRules new_file_field{false, abandon_new_file_question};
+inline constexpr EntryRules new_file_date{true, abandon_new_file_question};
+
 // Payment lines and running balances (screen_payment_lines.cpp). The step
 // names the line and whether it belongs to a new billing file or an edit.
 void draw_payment_table(Program& program);
