@@ -93,7 +93,8 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   EXPECT_EQ(session.text(3, 10, 46), "BILLING FILES                                2");
   EXPECT_EQ(session.text(5, 10, 46), "TOTAL CHARGES                         1,300.00");
   EXPECT_EQ(session.text(8, 10, 46), "OPEN BALANCE                          1,050.00");
-  EXPECT_EQ(session.text(10, 10, 46), "OPEN FILES                                   2");
+  EXPECT_EQ(session.text(10, 10, 46), "NET OWED                              1,050.00");
+  EXPECT_EQ(session.text(12, 10, 46), "OPEN FILES                                   2");
   EXPECT_EQ(session.text(24, 2, 9), "S/SUMMARY");
   EXPECT_EQ(session.background(1, 40), 4) << "white on red bars";
   EXPECT_EQ(session.foreground(1, 40), 15);
