@@ -83,7 +83,7 @@ struct OpenItem {
   Cents open;
   std::array<char, 9> date;
   std::array<char, 10> patient;
-  std::array<char, 20> provider;
+  std::array<char, longest_name> provider;
 };
 inline constexpr int open_item_no_day = 0x7FFFFFFF;  // after every date
 
