@@ -2,6 +2,7 @@
 // file's record is cut into, short and long records, and damaged amounts.
 
 #include "store/billing_record.h"
+#include "store/damaged_amount.h"
 
 #include <gtest/gtest.h>
 
@@ -67,26 +68,74 @@ TEST(BillingRecordTest, ARecordCutShortReadsAsNulFromWhereItEnds) {
   EXPECT_EQ(fields[first_field_of(5)], std::string(15, '\0'));
 }
 
-TEST(BillingRecordTest, DamagedAmountsAreNaNsAndValuesBeyondSinglePrecision) {
+// Damaged: not a number, beyond single precision, or outside +-999,999.99
+// once rounded to the cent; the same from the stored bytes and the value.
+TEST(BillingRecordTest, DamagedAmountsAreNaNsValuesBeyondSinglePrecisionAndOutOfRange) {
   const double largest_single = std::numeric_limits<float>::max();
   const struct {
     double value;
     bool damaged;
   } cases[] = {{0, false},
+               {-0.0, false},
+               {0.004, false},
+               {999999.99, false},
                {-999999.99, false},
-               {largest_single, false},
-               {-largest_single, false},
+               {999999.994, false},   // rounds to 999,999.99
+               {999999.995, true},    // rounds to 1,000,000.00
+               {-999999.995, true},
+               {1000000, true},
+               {1e15, true},
+               {1e38, true},
+               {-1e38, true},
+               {largest_single, true},
+               {-largest_single, true},
                {std::nextafter(largest_single, 1e300) * 1.0000001, true},
                {1e300, true},
                {-std::numeric_limits<double>::infinity(), true},
                {std::nan(""), true}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_damaged_amount(encode_double(c.value)), c.damaged) << c.value;
+    EXPECT_EQ(is_damaged_amount(c.value), c.damaged) << c.value;
   }
+}
+
+// A damaged amount loads as 0 and keeps its bytes, which the encoding gives
+// back until the amount is typed again; a sound one on the same line does
+// not count as damaged.
+TEST(BillingRecordTest, ADamagedAmountKeepsItsBytesUntilTyped) {
+  const std::string damaged = encode_double(std::nan(""));
   RecordFields fields;
-  split_part_record(0, std::string(59, ' ') + encode_double(std::nan("")), fields);
+  for (int part = 1; part < part_count; ++part) split_part_record(part, "", fields);
+  split_part_record(0, std::string(59, ' ') + damaged + "01/01/93  " + encode_double(5) +
+                           encode_double(1e300), fields);
   BillingFile file;
-  EXPECT_THROW(decode_billing_file(fields, file), FloatingPointFailure);
+  decode_billing_file(fields, file);
+  EXPECT_EQ(file.total_charges, 0);
+  EXPECT_EQ(file.line(1).insurance_payment, 5);
+  EXPECT_EQ(file.line(1).own_payment, 0);
+  EXPECT_TRUE(file.damaged.holds(DamagedAmounts::total_charges_slot));
+  EXPECT_FALSE(file.damaged.holds(DamagedAmounts::insurance_slot(1)));
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::own_slot(1)), encode_double(1e300));
+
+  RecordFields again;
+  encode_billing_file(file, again);
+  EXPECT_EQ(again[4], damaged);
+  EXPECT_EQ(again[6], encode_double(5));
+  EXPECT_EQ(again[7], encode_double(1e300));
+
+  file.line(1).own_payment = 7;
+  file.damaged.typed_line(1);
+  file.total_charges = 0;  // typed as 0: stored as 0 now
+  file.damaged.typed(DamagedAmounts::total_charges_slot);
+  encode_billing_file(file, again);
+  EXPECT_EQ(again[4], encode_double(0));
+  EXPECT_EQ(again[7], encode_double(7));
+  EXPECT_FALSE(file.damaged.any());
+
+  // A sound load after a damaged one leaves nothing marked.
+  split_part_record(0, std::string(59, ' ') + encode_double(1), fields);
+  decode_billing_file(fields, file);
+  EXPECT_FALSE(file.damaged.any());
 }
 
 }  // namespace

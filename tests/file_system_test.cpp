@@ -55,6 +55,7 @@ TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughA
       {Name::dangling_link, ELOOP, ELOOP, EEXIST},
       {Name::foreign_file, EPERM, EPERM, EEXIST},
   };
+  int not_run = 0;
   for (const auto& c : cases) {
     for (int call = 0; call < 3; ++call) {
       SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.name) << " call " << call);
@@ -80,7 +81,10 @@ TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughA
           break;
         case Name::foreign_file:
           // Only root can give a file away; other users test the rest.
-          if (!can_give_away) continue;
+          if (!can_give_away) {
+            ++not_run;
+            continue;
+          }
           testing::write_file_bytes(name, "theirs");
           ASSERT_EQ(::chown(name.c_str(), other_user, other_user), 0);
           break;
@@ -108,6 +112,10 @@ TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughA
         EXPECT_EQ(status.st_uid, ::geteuid());
       }
     }
+  }
+  if (not_run > 0) {
+    GTEST_SKIP() << "not root, so a file cannot be given away: " << not_run
+                 << " calls on another user's file not run";
   }
 }
 

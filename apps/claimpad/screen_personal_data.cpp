@@ -58,8 +58,8 @@ constexpr int charges_shown_column = 11;
 
 void show_total_charges(Program& program) {
   program.screen.move_cursor(charges_row, charges_shown_column);
-  print_using(program.screen, money_mask, program.working.total_charges);
-  program.screen.line_end();
+  print_amount_or_mark(program, money_mask, program.working.total_charges,
+                       program.working.damaged.holds(DamagedAmounts::total_charges_slot));
 }
 
 // A row of the list: one labelled value, and another from column 40.
@@ -118,6 +118,7 @@ void change_total_charges(Program& program) {
     const std::optional<double> amount = typed_amount(program.entry.input_number());
     if (amount && amount_in_range(*amount)) {
       program.working.total_charges = *amount;
+      program.working.damaged.typed(DamagedAmounts::total_charges_slot);
       show_total_charges(program);
       return;
     }

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,13 @@
 
 namespace claimpad {
 
+// Microseconds on a clock that never goes back. The terminal reads the time
+// only through the one it is given (as the key decoder is told the time),
+// so the escape wait and the Ctrl-C look interval can be checked against a
+// clock that a test moves.
+using MonotonicClock = std::function<std::int64_t()>;
+std::int64_t steady_microseconds();
+
 class Terminal final : public Console {
  public:
   // Whether standard input and output are both terminals.
@@ -34,7 +43,7 @@ class Terminal final : public Console {
   // Takes over the terminal on standard input and output (or on the given
   // descriptors): raw mode and signal handlers. The first present clears it.
   Terminal();
-  Terminal(int in_fd, int out_fd);
+  Terminal(int in_fd, int out_fd, MonotonicClock clock = steady_microseconds);
   // Restores the terminal if restore() has not run.
   ~Terminal() override;
 

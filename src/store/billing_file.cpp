@@ -18,6 +18,14 @@ void clear_billing_file(BillingFile& file) {
     line.insurance_payment = 0;
     line.own_payment = 0;
   }
+  file.damaged = DamagedAmounts{};
+}
+
+bool DamagedAmounts::any() const {
+  for (const std::string& bytes : stored_) {
+    if (!bytes.empty()) return true;
+  }
+  return false;
 }
 
 double next_balance(double previous, const PaymentLine& line) {
