@@ -5,6 +5,7 @@
 // adds up to the summary's figures ends the last page.
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -184,6 +185,54 @@ TEST_F(ReportGroupsTest, LargeAmountsDropTheirCommasWhereTheyMust) {
       group_row("DR MID", 101, "100999998.99", "-100999998.99", "201999997.98"),
       group_row("TOTAL", 101, "100999998.99", "-100999998.99", "201999997.98"),
   });
+}
+
+// The total rows by provider and by patient are the summary's figures,
+// whatever the store holds: credits, damaged and deleted files, names
+// alike, more names than a page.
+TEST_F(ReportGroupsTest, TheTotalRowsAreTheSummarysFigures) {
+  std::vector<BillingFile> many;
+  for (int n = 0; n < 45; ++n) {
+    many.push_back(with_line(billing_file("1/1/25", "P" + std::to_string(n), "",
+                                          "DR " + std::to_string(n % 23), 10.01 * n),
+                             1, "", "", 3.33 * (n % 7), n % 5 == 0 ? 20.5 : 0));
+  }
+  const std::vector<std::vector<BillingFile>> stores = {
+      mixed_store(),
+      many,
+      {with_line(billing_file("1/1/25", "A", "", "DR", 10), 1, "", "", 40, 0),
+       billing_file("1/1/25", "A", "", "DR", 1e39), deleted_file()},
+  };
+  const auto cents_of = [](std::string text) {
+    std::erase(text, ',');
+    std::erase(text, ' ');
+    return std::llround(std::stod(text) * 100);
+  };
+  for (std::size_t s = 0; s < stores.size(); ++s) {
+    write_store(stores[s]);
+    ASSERT_TRUE(waiting_in(run_keys("S"), StepKind::show_summary));
+    const long long files = std::stoll(text(3, 34, 22));
+    const long long charges = cents_of(text(5, 34, 22));
+    const long long paid = cents_of(text(6, 34, 22)) + cents_of(text(7, 34, 22));
+    const long long open = cents_of(text(8, 34, 22));
+    const long long net = cents_of(text(10, 34, 22));
+    for (const std::string key : {"P", "A"}) {
+      // The last page: as many N as there are pages.
+      const ReportRun run = run_keys(key + std::string(5, 'N'));
+      ASSERT_TRUE(run.waiting_in) << dump();
+      int total_row = 0;
+      for (int r = 3; r <= 22; ++r) {
+        if (text(r, 1, 6) == "TOTAL ") total_row = r;
+      }
+      ASSERT_NE(total_row, 0) << "store " << s << dump();
+      EXPECT_EQ(std::stoll(text(total_row, 19, 6)), files) << s << key;
+      EXPECT_EQ(cents_of(text(total_row, 25, 14)), charges) << s << key;
+      EXPECT_EQ(cents_of(text(total_row, 39, 14)), paid) << s << key;
+      EXPECT_EQ(cents_of(text(total_row, 53, 14)), open) << s << key;
+      EXPECT_EQ(cents_of(text(total_row, 67, 14)), net) << s << key;
+      EXPECT_EQ(trimmed_row(total_row + 1), "") << "the total ends the last page";
+    }
+  }
 }
 
 TEST_F(ReportGroupsTest, AnEmptyStoreHasNoTotalRow) {

@@ -160,14 +160,15 @@ PrintTable years_table(Program& program) {
   return table;
 }
 
-constexpr std::array<PrintReport, 6> reports = {{
+// In the order --help names them.
+constexpr PrintReport reports[] = {
     {"summary", summary_table},
     {"open", open_table},
     {"providers", providers_table},
     {"patients", patients_table},
     {"aging", aging_table},
     {"years", years_table},
-}};
+};
 
 }  // namespace
 
