@@ -557,5 +557,17 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
 }
 
+// --help names every report there is, the formats and a crontab line, in
+// lines that fit a terminal of 80 columns.
+TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
+  const std::string help = report::report_help_text();
+  for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
+                           "REPORT is one of: summary, open, providers, patients, aging, years.\n",
+                           "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  for (const std::string& line : lines_of(help, "\n")) EXPECT_LE(line.size(), 80u) << line;
+}
+
 }  // namespace
 }  // namespace claimpad::testing

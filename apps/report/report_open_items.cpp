@@ -26,7 +26,7 @@ namespace {
 
 constexpr int first_row = 3;
 constexpr int page_size = 20;
-constexpr int no_day = open_item_no_day;
+constexpr int no_day = open_item_no_day;  // sorts a file with no date after every date
 
 // Where each column stands and how wide it is.
 constexpr int number_column = 1, number_width = 5;
@@ -63,10 +63,6 @@ std::string_view text_of(const std::array<char, N>& kept, int width) {
   return {kept.data(), std::min(N, static_cast<std::size_t>(width))};
 }
 
-// The rows in the order asked for, as indices into the items (which are
-// in file order). Each index is ordered with its key packed above it, so
-// ties fall to the index, that is the number, and ordering moves eight
-// bytes instead of a whole row; a page at a time (report_order.h).
 // The column names over the columns: texts from their left edge, numbers
 // to their right edge.
 std::string heading() {
@@ -120,7 +116,8 @@ void show_page(Program& program, const std::vector<OpenItem>& items, OpenItemOrd
   const int rows = static_cast<int>(items.size());
   if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILE IS OPEN.");
   for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    show_item(program, first_row + i - paging.first(rows), open_item_at(items, sorted, static_cast<std::size_t>(i)));
+    show_item(program, first_row + i - paging.first(rows),
+              open_item_at(items, sorted, static_cast<std::size_t>(i)));
   }
   show_note(program, page_note(paging, rows) + "   D/OLDEST L/LARGEST F/FILE #");
 }
@@ -146,6 +143,10 @@ std::vector<OpenItem> collect_open_items(Program& program) {
   return items;
 }
 
+// The rows in the order asked for, as indices into the items (which are
+// in file order). Each index is ordered with its key packed above it, so
+// ties fall to the index, that is the number, and ordering moves eight
+// bytes instead of a whole row; a page at a time (report_order.h).
 OpenItemOrder order_open_items(const std::vector<OpenItem>& items, OpenOrder order,
                                std::size_t page_size) {
   std::vector<std::uint64_t> keys(items.size());
