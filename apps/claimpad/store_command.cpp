@@ -27,13 +27,6 @@ std::string billing_files_text(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " billing file" : " billing files");
 }
 
-// "A", "b" or "C:".
-std::optional<int> drive_of_argument(std::string_view argument) {
-  if (argument.size() == 2 && argument[1] == ':') argument.remove_suffix(1);
-  if (argument.size() != 1) return std::nullopt;
-  return drive_of_key(static_cast<unsigned char>(argument[0]));
-}
-
 std::string field_text(const DamagedAmount& amount) {
   switch (amount.kind) {
     case FieldKind::total_charges: return "total charges";

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "store/follow_up.h"
+
 namespace claimpad {
 
 struct PaymentLine {
@@ -27,6 +29,7 @@ struct BillingFile {
   double total_charges = 0;
   std::string account_number;
   std::array<PaymentLine, payment_line_count> payment_lines;  // line k is payment_lines[k - 1]
+  FollowUp follow_up;
 
   PaymentLine& line(int k) { return payment_lines[k - 1]; }
   const PaymentLine& line(int k) const { return payment_lines[k - 1]; }
@@ -35,8 +38,8 @@ struct BillingFile {
 // The store holds at most this many: the count must fit a 16-bit integer.
 inline constexpr int max_billing_files = 32767;
 
-// Blanks the texts (each as wide as the field table says) and zeroes the
-// amounts.
+// Blanks the texts (each as wide as the field table says), zeroes the
+// amounts and takes the follow-up data away.
 void clear_billing_file(BillingFile& file);
 
 // balance k = balance k-1 - (insurance k + own payment k), rounded to the

@@ -33,6 +33,8 @@ class FileSystem;
 struct StoredRecord {
   int number = 0;
   std::array<std::string_view, part_count> parts;
+  // Its record of the seventh part, or empty when the store has none.
+  std::string_view follow_up;
 };
 
 class StoreReader {

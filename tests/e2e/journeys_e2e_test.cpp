@@ -261,7 +261,7 @@ TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
   EXPECT_EQ(session->background(24, 20), 4) << "the prompt is white on red";
 
   session->send("2\r");
-  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
+  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU")) << session->dump();
   ASSERT_TRUE(session->wait_quiet());
   EXPECT_EQ(session->text(3, 11, 5), "JONES");
   EXPECT_EQ(session->text(3, 68, 11), "$    500.00");
@@ -271,7 +271,7 @@ TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
   ASSERT_TRUE(session->wait_for_text(24, 1, " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU:")) << session->dump();
   session->send("1\r05/05/94\r22\r150\r25\r");
   ASSERT_TRUE(session->wait_for_text(7, 57, "    325.00")) << session->dump();
-  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
+  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU")) << session->dump();
   ASSERT_TRUE(session->wait_quiet());
   EXPECT_EQ(session->text(7, 31, 36), "    150.00       25.00        325.00");
 
