@@ -2,6 +2,7 @@
 // file's record is cut into, short and long records, and damaged amounts.
 
 #include "store/billing_record.h"
+#include "store/damaged_amount.h"
 
 #include <gtest/gtest.h>
 
@@ -67,21 +68,34 @@ TEST(BillingRecordTest, ARecordCutShortReadsAsNulFromWhereItEnds) {
   EXPECT_EQ(fields[first_field_of(5)], std::string(15, '\0'));
 }
 
-TEST(BillingRecordTest, DamagedAmountsAreNaNsAndValuesBeyondSinglePrecision) {
+// Damaged: not a number, beyond single precision, or outside +-999,999.99
+// once rounded to the cent; the same from the stored bytes and the value.
+TEST(BillingRecordTest, DamagedAmountsAreNaNsValuesBeyondSinglePrecisionAndOutOfRange) {
   const double largest_single = std::numeric_limits<float>::max();
   const struct {
     double value;
     bool damaged;
   } cases[] = {{0, false},
+               {-0.0, false},
+               {0.004, false},
+               {999999.99, false},
                {-999999.99, false},
-               {largest_single, false},
-               {-largest_single, false},
+               {999999.994, false},   // rounds to 999,999.99
+               {999999.995, true},    // rounds to 1,000,000.00
+               {-999999.995, true},
+               {1000000, true},
+               {1e15, true},
+               {1e38, true},
+               {-1e38, true},
+               {largest_single, true},
+               {-largest_single, true},
                {std::nextafter(largest_single, 1e300) * 1.0000001, true},
                {1e300, true},
                {-std::numeric_limits<double>::infinity(), true},
                {std::nan(""), true}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_damaged_amount(encode_double(c.value)), c.damaged) << c.value;
+    EXPECT_EQ(is_damaged_amount(c.value), c.damaged) << c.value;
   }
   RecordFields fields;
   split_part_record(0, std::string(59, ' ') + encode_double(std::nan("")), fields);

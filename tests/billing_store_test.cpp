@@ -330,7 +330,7 @@ TEST_F(BillingStoreTest, AFailureKeepsTheSystemsCause) {
   EXPECT_NE(describe_cause(locked).find("PART11.CLM: "), std::string::npos);
 
   BillingFile file = sample_file();
-  file_system.room = 160 + 100;  // the journal of an append, then 100 bytes of parts
+  file_system.room = 208 + 100;  // the journal of an append, then 100 bytes of parts
   const SystemCause full = cause_of([&] { store.append_billing_file(file, 1); });
   EXPECT_EQ(full.call, "write");
   EXPECT_EQ(full.path, (folder / "PART22.CLM").string());

@@ -17,8 +17,11 @@
 
 #include "claimpad/store_command.h"
 #include "core/failure.h"
+#include "store/file_figures.h"
 #include "store/journal.h"
+#include "store/store_reader.h"
 #include "support/failures.h"
+#include "support/saved_journal.h"
 #include "support/store_fixture.h"
 
 namespace claimpad {
@@ -144,11 +147,11 @@ TEST_F(StoreCheckTest, BrokenStoresAreReportedThenCutToWhatAllSixHoldWhole) {
 TEST_F(StoreCheckTest, AJournalIsReportedAndTheRepairRollsItBack) {
   store_records(2);
   const StoreBytes before = all_bytes(folder);
-  SavedParts saved;
-  for (int i = 0; i < 6; ++i) saved[i] = {before[i].size(), before[i].size(), ""};
-  const std::string journal_bytes = encode_journal(saved);
+  std::array<std::string, 6> third;
+  for (int i = 0; i < 6; ++i) third[i] = std::string(record_lengths[i], 'N');
+  const std::string journal_bytes = encode_journal(saved_for(before, 3, third));
   write_file_bytes(journal, journal_bytes);
-  write(1, before[0] + std::string(93, 'N'));  // an append torn after its first part
+  write(1, before[0] + third[0]);  // an append torn after its first part
 
   StoreReport report = check();
   EXPECT_EQ(report.journal, JournalState::whole);
@@ -175,6 +178,49 @@ TEST_F(StoreCheckTest, AJournalIsReportedAndTheRepairRollsItBack) {
   EXPECT_EQ(repair().journal, JournalState::torn);
   EXPECT_FALSE(std::filesystem::exists(journal));
   EXPECT_TRUE(check().sound());
+}
+
+// A journal sealed whole that no save of this store wrote (PART11 five
+// records, the others two): the check says why and that the program
+// refuses the store; the repair copies it into the backup and sets it
+// aside without rolling it back, so no bill is cut.
+TEST_F(StoreCheckTest, AJournalThatFitsNoSaveIsExplainedAndSetAsideByTheRepair) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  store_records(3);
+  const StoreBytes before = all_bytes(folder);
+  SavedParts saved = saved_for(before, 2, sample_records());
+  saved[0].length = 5 * 93;
+  for (int i = 1; i < 6; ++i) saved[i].length = 2 * static_cast<std::uint64_t>(record_lengths[i]);
+  const std::string journal_bytes = encode_journal(saved);
+  write_file_bytes(journal, journal_bytes);
+
+  const StoreReport report = check();
+  EXPECT_EQ(report.journal, JournalState::unusable);
+  EXPECT_EQ(report.journal_fault,
+            "its lengths give different counts: PART11.CLM 5 records, PART22.CLM 2 records");
+  EXPECT_FALSE(report.sound());
+  Run run = command({"--check", "C"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("Journal: PARTS.JNL fits no save of this store, so no start rolls it "
+                         "back and claimpad refuses the store: its lengths give different "
+                         "counts: PART11.CLM 5 records, PART22.CLM 2 records\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("State: not sound; claimpad --repair C sets the journal aside into a "
+                         "backup and keeps 3 billing files\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(all_bytes(folder), before) << "a check writes nothing";
+
+  const RepairReport repaired = repair();
+  EXPECT_EQ(repaired.journal, JournalState::unusable);
+  EXPECT_EQ(read_file_bytes(folder / "BACKUP-TEST" / "PARTS.JNL"), journal_bytes);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(repaired.kept, 3u);
+  EXPECT_EQ(all_bytes(folder), before) << "not rolled back: bill 3 is still there";
+  EXPECT_TRUE(check().sound());
+  std::filesystem::current_path(previous);
 }
 
 // Nothing is cut before the copy is whole: a copy that fails at any of its
@@ -216,6 +262,47 @@ TEST_F(StoreCheckTest, DamagedAmountsAreFoundInEveryPart) {
   EXPECT_EQ(report.damaged[1].value, -1e300);
   EXPECT_TRUE(report.shape.agrees());
   EXPECT_FALSE(report.sound());
+}
+
+// The check and the report program's pass take the same bills as damaged:
+// the amounts that fit single precision but no save writes (1e15, +-1e38,
+// 999999.995, which rounds to a million) as well as NaN and infinity, and
+// not an amount at the very ends of the range.
+TEST_F(StoreCheckTest, TheCheckAndTheReadersPassAgreeOnWhatIsDamaged) {
+  const struct {
+    double value;
+    bool damaged;
+  } cases[] = {{1e15, true},           {1e38, true},       {-1e38, true},
+               {999999.995, true},     {-999999.995, true}, {std::nan(""), true},
+               {HUGE_VAL, true},       {999999.99, false},  {-999999.994, false},
+               {0.01, false}};
+  for (const auto& c : cases) {
+    BillingFile file = sample_file();
+    file.line(5).insurance_payment = c.value;
+    append(file);
+  }
+  files.close_file(0);
+  std::vector<std::uint64_t> checked;
+  for (const DamagedAmount& amount : check().damaged) checked.push_back(amount.billing_file);
+
+  std::vector<std::uint64_t> passed;
+  StoreReader reader(file_system, drives);
+  reader.open("C:");
+  reader.read_all([&](const StoredRecord& record) {
+    BillingFile file;
+    FileFigures figures;
+    if (classify_record(record, file, figures) == RecordKind::damaged) {
+      passed.push_back(static_cast<std::uint64_t>(record.number));
+    }
+  });
+  reader.close();
+
+  std::vector<std::uint64_t> expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].damaged) expected.push_back(i + 1);
+  }
+  EXPECT_EQ(checked, expected);
+  EXPECT_EQ(passed, expected);
 }
 
 // A sound store (or none at all) is left as it is by a repair; a store the

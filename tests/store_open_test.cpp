@@ -22,6 +22,7 @@
 #include "store/journal.h"
 #include "support/failures.h"
 #include "support/fsync_log.h"
+#include "support/saved_journal.h"
 #include "support/store_fixture.h"
 
 
@@ -129,9 +130,11 @@ TEST_F(StoreOpenTest, MissingPartsBesideEmptyOnesAreMadeEmpty) {
   }
 }
 
-// A save that died with parts half written: record 2 of PART11 to PART33
-// is new, PART44 has grown, PART55 and PART66 are old. The journal holds what they
-// were; the open gives every part its old bytes and length back, makes them
+// A save by a program of the first journal format that died with parts
+// half written: record 2 of PART11 to PART33 is new, PART44 has grown,
+// PART55 and PART66 are old. The journal holds what they were; the open
+// gives every part its old bytes and length back by that format's rules
+// (which take a part grown by a record that no rewrite adds), makes them
 // durable, removes the journal and syncs the folder.
 TEST_F(StoreOpenTest, AWholeJournalIsRolledBackAndTheResultSyncedBeforeTheStoreIsUsed) {
   store_three();
@@ -141,7 +144,7 @@ TEST_F(StoreOpenTest, AWholeJournalIsRolledBackAndTheResultSyncedBeforeTheStoreI
     saved[i] = {before[i].size(), static_cast<std::uint64_t>(record_lengths[i]),
                 record(i + 1, 2)};
   }
-  write_file_bytes(journal, encode_journal(saved));
+  write_file_bytes(journal, first_format_journal(saved));
   for (int part = 1; part <= 3; ++part) {
     std::string torn = before[part - 1];
     torn.replace(static_cast<std::size_t>(record_lengths[part - 1]),
@@ -178,9 +181,7 @@ TEST_F(StoreOpenTest, AWholeJournalIsRolledBackAndTheResultSyncedBeforeTheStoreI
 TEST_F(StoreOpenTest, AJournalThatIsNotWholeIsDiscarded) {
   store_three();
   const auto before = all_bytes(folder);
-  SavedParts saved;
-  for (int i = 0; i < 6; ++i) saved[i] = {before[i].size(), before[i].size(), ""};
-  const std::string whole = encode_journal(saved);
+  const std::string whole = encode_journal(saved_for(before, 4, sample_records()));
   for (std::size_t cut : {std::size_t{0}, std::size_t{7}, whole.size() / 2, whole.size() - 1}) {
     SCOPED_TRACE(cut);
     write_file_bytes(journal, whole.substr(0, cut));
@@ -200,9 +201,7 @@ TEST_F(StoreOpenTest, AJournalThatIsNotWholeIsDiscarded) {
 TEST_F(StoreOpenTest, AReaderRefusesAWholeJournalAndReadsPastATornOne) {
   store_three();
   const auto before = all_bytes(folder);
-  SavedParts saved;
-  for (int i = 0; i < 6; ++i) saved[i] = {before[i].size(), before[i].size(), ""};
-  const std::string whole = encode_journal(saved);
+  const std::string whole = encode_journal(saved_for(before, 4, sample_records()));
 
   write_file_bytes(journal, whole);
   file_system.log.clear();
@@ -222,6 +221,136 @@ TEST_F(StoreOpenTest, AReaderRefusesAWholeJournalAndReadsPastATornOne) {
   EXPECT_EQ(changes(), std::vector<std::string>{});
   EXPECT_EQ(read_file_bytes(journal), whole.substr(0, whole.size() - 1));
   EXPECT_EQ(all_bytes(folder), before);
+}
+
+// A journal sealed whole that no save of this store could have written is
+// neither rolled back nor removed: the store is refused as it stands (for
+// the program and a reader alike), with what is wrong in the notice.
+TEST_F(StoreOpenTest, AJournalThatDescribesNoOneStoreIsRefusedWithNothingWritten) {
+  const auto lengths_of = [](SavedParts saved, std::uint64_t first, std::uint64_t others) {
+    for (int i = 0; i < 6; ++i) {
+      saved[i].length = (i == 0 ? first : others) * static_cast<std::uint64_t>(record_lengths[i]);
+    }
+    return saved;
+  };
+  const struct {
+    const char* label;
+    std::uint64_t first, others;  // the records the journal gives PART11 and the other parts
+    const char* why;
+  } cases[] = {
+      {"PART11 five records, the others two", 5, 2,
+       "its lengths give different counts: PART11.CLM 5 records, PART22.CLM 2 records"},
+      {"2^24 records", 16777216, 16777216,
+       "its lengths give 16777216 records, more than the 32767 a store holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    store_three();
+    const auto before = all_bytes(folder);
+    const std::string bytes =
+        encode_journal(lengths_of(saved_for(before, 2, sample_records()), c.first, c.others));
+    write_file_bytes(journal, bytes);
+    for (bool reading : {false, true}) {
+      file_system.log.clear();
+      std::string notice;
+      EXPECT_EQ(refusal(reading, &notice), 21) << reading;
+      EXPECT_EQ(notice, "store refused: " + journal.string() + " fits no save of this store (" +
+                            c.why + "), so it is not rolled back; claimpad --check C tells more")
+          << reading;
+      EXPECT_EQ(changes(), std::vector<std::string>{}) << reading;
+      EXPECT_TRUE(store_closed()) << reading;
+    }
+    EXPECT_EQ(all_bytes(folder), before);
+    EXPECT_EQ(read_file_bytes(journal), bytes);
+  }
+}
+
+// A journal is rolled back only onto the store it was written for: each
+// part no shorter than before the save and no longer than after it, and
+// each 512-byte piece of its record old or new, in any mix a power loss
+// can leave. Record 6 of PART11 (bytes 465 to 557) crosses a sector's end,
+// so its two pieces stand apart; PART22 to PART66 are left new.
+TEST_F(StoreOpenTest, AJournalIsRolledBackOnlyOntoTheStoreItWasWrittenFor) {
+  const std::array<std::string, 6> after = cleared_records();  // the save deletes bill 6
+  const std::string garbage(93, 'G');
+  const struct {
+    const char* label;
+    std::uint64_t record;  // 6: the rewrite of bill 6; 7: an append
+    // PART11 as the save left it, from its bytes before, and the new record.
+    std::function<std::string(const std::string&, const std::string&)> part11;
+    const char* misfit;  // empty: rolled back
+  } cases[] = {
+      {"first piece new", 6,
+       [](const std::string& old, const std::string& now) {
+         return old.substr(0, 465) + now.substr(0, 47) + old.substr(512);
+       }, ""},
+      {"second piece new", 6,
+       [](const std::string& old, const std::string& now) {
+         return old.substr(0, 512) + now.substr(47);
+       }, ""},
+      {"both pieces new", 6,
+       [](const std::string& old, const std::string& now) { return old.substr(0, 465) + now; },
+       ""},
+      {"first piece neither", 6,
+       [&](const std::string& old, const std::string&) {
+         return old.substr(0, 465) + garbage.substr(0, 47) + old.substr(512);
+       },
+       "PART11.CLM holds neither the old nor the new bytes 465 to 511 of record 6"},
+      {"second piece neither", 6,
+       [&](const std::string& old, const std::string& now) {
+         return old.substr(0, 465) + now.substr(0, 47) + garbage.substr(47);
+       },
+       "PART11.CLM holds neither the old nor the new bytes 512 to 557 of record 6"},
+      {"an append not grown yet", 7,
+       [](const std::string& old, const std::string&) { return old; }, ""},
+      {"an append grown with NULs its data never filled", 7,
+       [](const std::string& old, const std::string&) { return old + std::string(93, '\0'); },
+       ""},
+      {"an append's record another bill", 7,
+       [&](const std::string& old, const std::string&) { return old + garbage; },
+       "PART11.CLM holds neither the old nor the new bytes 558 to 650 of record 7"},
+      {"a part longer than the save leaves it", 7,
+       [&](const std::string& old, const std::string& now) { return old + now + garbage; },
+       "PART11.CLM is 744 bytes, where the save leaves it 558 to 651 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    for (int k = 1; k <= 6; ++k) append(sample_file());
+    const auto before = all_bytes(folder);
+    const std::array<std::string, 6> written = c.record == 6 ? after : sample_records();
+    const std::string bytes = encode_journal(saved_for(before, c.record, written));
+    write_file_bytes(journal, bytes);
+    for (int part = 2; part <= 6; ++part) {
+      std::string now = before[part - 1];  // record 6 replaced, or record 7 added
+      now.resize(static_cast<std::size_t>(5 * record_lengths[part - 1]));
+      write(part, now + (c.record == 6 ? written[part - 1]
+                                       : before[part - 1].substr(now.size()) + written[part - 1]));
+    }
+    write(1, c.part11(before[0], written[0]));
+    const auto torn = all_bytes(folder);
+
+    file_system.log.clear();
+    std::string notice;
+    const int failure = refusal(false, &notice);
+    if (std::string(c.misfit).empty()) {
+      EXPECT_EQ(failure, 0) << notice;
+      EXPECT_EQ(all_bytes(folder), before);
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    } else {
+      EXPECT_EQ(failure, 21);
+      EXPECT_EQ(notice, "store refused: " + journal.string() +
+                            " fits no save of this store (it was not written for this store: " +
+                            c.misfit + "), so it is not rolled back; claimpad --check C tells more");
+      EXPECT_EQ(changes(), std::vector<std::string>{});
+      EXPECT_EQ(all_bytes(folder), torn);
+      EXPECT_EQ(read_file_bytes(journal), bytes);
+    }
+    files.close_file(0);
+  }
 }
 
 // A part file or the journal that is a link, dangling or not, or that

@@ -23,6 +23,7 @@
 #include "store/record_file.h"
 #include "support/failures.h"
 #include "support/faulty_file_system.h"
+#include "support/saved_journal.h"
 #include "support/stored_bytes.h"
 #include "support/temporary_folder.h"
 
@@ -132,12 +133,13 @@ TEST_F(StoreReaderTest, ThePartsMustAgreeAndNoSaveBeLeftUnfinished) {
 
   // A journal of a save that did not finish: a whole one refuses the store,
   // a torn one is passed over.
-  SavedParts saved;
+  std::array<std::string, part_count> before, third;
   for (std::size_t p = 0; p < part_count; ++p) {
-    const auto length = static_cast<std::uint64_t>(part_files[p].record_length);
-    saved[p] = {2 * length, 2 * length, ""};  // an append of billing file 3
+    before[p] = testing::read_file_bytes(folder / part_files[p].name);
+    third[p] = std::string(static_cast<std::size_t>(part_files[p].record_length), 'N');
   }
-  const std::string journal = encode_journal(saved);
+  // An append of billing file 3.
+  const std::string journal = encode_journal(testing::saved_for(before, 3, third));
   testing::write_file_bytes(folder / journal_name, journal);
   EXPECT_NE(refusal().find("PARTS.JNL holds a save that did not finish"), std::string::npos)
       << refusal();
@@ -150,7 +152,8 @@ TEST_F(StoreReaderTest, ThePartsMustAgreeAndNoSaveBeLeftUnfinished) {
 }
 
 TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
-  const double damaged[] = {std::nan(""), std::numeric_limits<double>::infinity(), 1e39, -1e300};
+  const double damaged[] = {std::nan(""), std::numeric_limits<double>::infinity(), 1e39, -1e300,
+                            1e38, -1e15, 999999.995};
   for (double amount : damaged) {
     write_store({with_line(billing_file("1/1/93", "X", "R", "P", 10), 7, "", "", 0, amount)});
     StoreReader reader(posix_file_system(), drives);
@@ -163,10 +166,11 @@ TEST_F(StoreReaderTest, DamagedAmountsAreToldAndHeldAmountsRoundedToTheCent) {
     });
     EXPECT_EQ(visited, 1);
   }
-  write_store({with_line(billing_file("1/1/93", "X", "R", "P", 78067.34375), 2, "", "", 1e38, 0.004)});
+  write_store({with_line(billing_file("1/1/93", "X", "R", "P", 78067.34375), 2, "", "",
+                         -999999.994, 0.004)});
   const std::vector<BillingFile> read = read_all();
   EXPECT_EQ(read[0].total_charges, 78067.34) << "a single-precision value, held to the cent";
-  EXPECT_EQ(read[0].line(2).insurance_payment, 1e38);
+  EXPECT_EQ(read[0].line(2).insurance_payment, -999999.99);
   EXPECT_EQ(read[0].line(2).own_payment, 0);
 }
 

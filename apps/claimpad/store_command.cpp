@@ -52,7 +52,7 @@ void print_damaged(std::FILE* out, const std::vector<DamagedAmount>& damaged) {
     std::fputs("Damaged amounts: none\n", out);
     return;
   }
-  std::fprintf(out, "Damaged amounts: %zu (a billing file that holds one cannot be shown)\n",
+  std::fprintf(out, "Damaged amounts: %zu (the programs take a billing file that holds one as damaged)\n",
                damaged.size());
   constexpr std::size_t shown = 20;
   for (std::size_t i = 0; i < damaged.size() && i < shown; ++i) {
@@ -94,6 +94,11 @@ int check(FileSystem& files, const std::string& folder, const std::string& shown
       }
       std::fputs("\n", out);
       break;
+    case JournalState::unusable:
+      std::fprintf(out, "Journal: %s fits no save of this store, so no start rolls it back and "
+                        "claimpad refuses the store: %s\n", journal_name,
+                   report.journal_fault.c_str());
+      break;
   }
   print_damaged(out, report.damaged);
   if (report.sound()) {
@@ -103,6 +108,9 @@ int check(FileSystem& files, const std::string& folder, const std::string& shown
   std::fputs("State: not sound", out);
   if (report.journal == JournalState::whole) {
     std::fputs("; start claimpad on this drive to roll the unfinished save back", out);
+  } else if (report.journal == JournalState::unusable) {
+    std::fprintf(out, "; claimpad --repair %c sets the journal aside into a backup and keeps %s",
+                 drive, billing_files_text(report.shape.common_records()).c_str());
   } else if (!report.shape.agrees()) {
     std::fprintf(out, "; claimpad --repair %c keeps %s", drive,
                  billing_files_text(report.shape.common_records()).c_str());
@@ -152,6 +160,9 @@ int repair(FileSystem& files, const std::string& folder, const std::string& show
       std::fputs("Journal: a save that did not finish was rolled back\n", out);
     } else if (report.journal == JournalState::torn) {
       std::fputs("Journal: one that was not whole was discarded\n", out);
+    } else if (report.journal == JournalState::unusable) {
+      std::fputs("Journal: one that fits no save of this store was set aside, not rolled back\n",
+                 out);
     }
     for (int i = 0; i < part_count; ++i) {
       if (report.made[i]) std::fprintf(out, "Made: %s (missing), empty\n", part_files[i].name);

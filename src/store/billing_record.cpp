@@ -1,6 +1,7 @@
 #include "store/billing_record.h"
 
 #include "core/amount.h"
+#include "store/damaged_amount.h"
 #include "store/record_file.h"
 
 namespace claimpad {
@@ -58,6 +59,6 @@ void encode_billing_file(const BillingFile& file, RecordFields& fields) {
   });
 }
 
-bool is_damaged_amount(std::string_view bytes) { return !fits_single(decode_double(bytes)); }
+bool is_damaged_amount(std::string_view bytes) { return is_damaged_amount(decode_double(bytes)); }
 
 }  // namespace claimpad

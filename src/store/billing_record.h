@@ -59,8 +59,8 @@ void decode_billing_file(const RecordFields& fields, BillingFile& file);
 // pads or cuts it), each amount as its 8 bytes.
 void encode_billing_file(const BillingFile& file, RecordFields& fields);
 
-// Whether the 8 bytes of a stored amount hold what no save writes: not a
-// number, or a value beyond single precision.
+// Whether the 8 bytes of a stored amount hold a damaged amount
+// (damaged_amount.h).
 bool is_damaged_amount(std::string_view bytes);
 
 }  // namespace claimpad

@@ -29,7 +29,11 @@ std::string part_name(std::string_view drive_prefix, int part) {
 
 void BillingStore::open(std::string_view drive_prefix) {
   open_parts(drive_prefix, RecordFiles::exclusive_access);
-  recover_journal(files_.file_system(), journal_path(), open_parts_view(), ErrorSite::open_random);
+  const JournalFound found = recover_journal(files_.file_system(), journal_path(),
+                                             open_parts_view(), ErrorSite::open_random);
+  if (found.state == JournalState::unusable) {
+    refuse(unusable_journal_notice(journal_path(), found, drive_prefix));
+  }
   check_agreement(drive_prefix);
   declare_layouts();
 }
@@ -39,9 +43,11 @@ void BillingStore::open_for_reading(std::string_view drive_prefix) {
   // A save that did not finish may have left any part half written; only a
   // writer may roll it back. A journal that is not whole was cut short
   // before any part was touched, so the parts can be read as they are.
-  if (read_journal(files_.file_system(), journal_path(), nullptr, ErrorSite::open_random) ==
-      JournalState::whole) {
-    refuse(unfinished_save_notice(journal_path()));
+  const JournalFound found = find_journal(files_.file_system(), journal_path(),
+                                          open_parts_view(), ErrorSite::open_random);
+  if (found.state == JournalState::whole) refuse(unfinished_save_notice(journal_path()));
+  if (found.state == JournalState::unusable) {
+    refuse(unusable_journal_notice(journal_path(), found, drive_prefix));
   }
   check_agreement(drive_prefix);
   declare_layouts();
@@ -175,7 +181,9 @@ void BillingStore::write_record_in_journal(double k) {
     offsets[i] = static_cast<std::uint64_t>(files_.offset_of(i + 1, k));
   }
   const std::string journal = journal_path();
-  const SavedParts saved = save_parts(files, parts, offsets, ErrorSite::journal);
+  std::array<std::string_view, part_count> new_records;
+  for (int i = 0; i < part_count; ++i) new_records[i] = files_.record_to_put(i + 1);
+  const SavedParts saved = save_parts(files, parts, offsets, new_records, ErrorSite::journal);
   write_journal(files, journal, saved, ErrorSite::journal);
   try {
     for (int part = 1; part <= part_count; ++part) files_.put_record(part, k);

@@ -2,8 +2,8 @@
 // stored record is: a billing file to count, a deleted one, or a damaged one.
 //
 // A deleted billing file has every text blank and every amount 0. A damaged
-// one has an amount that is not a number, lies beyond single precision, or
-// lies outside the range every amount keeps. Every other billing file has
+// one has a damaged amount (damaged_amount.h): not a number, beyond single
+// precision, or outside +-999,999.99 once rounded to the cent. Every other billing file has
 // figures: its amounts and running balances exactly as the main program
 // holds them (loaded amounts rounded to the cent, running_balances), in
 // whole cents. Both programs take a file's open balance from here.

@@ -10,115 +10,75 @@ namespace claimpad {
 
 namespace {
 
-constexpr std::string_view magic = "CLMJRNL1";
-constexpr std::size_t header_size = 8 + 4;
-constexpr std::size_t part_header_size = 4 + 8 + 8 + 4;
-constexpr std::size_t checksum_size = 4;
-// Records are numbered up to 2^24, so no part is ever longer than that many.
-constexpr std::uint64_t most_records = 16777216;
-
-// The largest journal: every part with a whole record saved.
-constexpr std::size_t largest_journal() {
-  std::size_t size = header_size + checksum_size;
-  for (const PartFile& part : part_files) {
-    size += part_header_size + static_cast<std::size_t>(part.record_length);
-  }
-  return size;
-}
-
-void put_le(std::string& out, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// Reads little-endian numbers and byte runs off the front of a text; every
-// read past the end fails the reader for good.
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : rest_(bytes) {}
-  std::uint64_t number(int size) {
-    if (!take(static_cast<std::size_t>(size))) return 0;
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
-      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(taken_[i])) << (8 * i);
-    }
-    return value;
-  }
-  std::string_view bytes(std::size_t count) { return take(count) ? taken_ : std::string_view{}; }
-  bool ok() const { return ok_; }
-  bool at_end() const { return rest_.empty(); }
-
- private:
-  bool take(std::size_t count) {
-    if (!ok_ || rest_.size() < count) return ok_ = false;
-    taken_ = rest_.substr(0, count);
-    rest_.remove_prefix(count);
-    return true;
-  }
-  std::string_view rest_, taken_;
-  bool ok_ = true;
-};
-
-// The bytes a journal saves of a part: the record at `offset`, as far as
-// the part's old length reached.
-std::uint64_t saved_count(std::uint64_t length, std::uint64_t offset, int record_length) {
-  if (offset >= length) return 0;
-  return std::min(length - offset, static_cast<std::uint64_t>(record_length));
-}
-
 [[noreturn]] void fail(FileSystem& files, int number, ErrorSite site, const std::string& path) {
   const FileFailure failure = files.last_failure();
   raise_system_error(number, site, failure.call, path, failure.error);
 }
 
-}  // namespace
-
-std::uint32_t journal_checksum(std::string_view bytes) { return crc32_of(bytes); }
-
-std::string encode_journal(const SavedParts& parts) {
-  std::string out(magic);
-  put_le(out, part_count, 4);
-  for (int i = 0; i < part_count; ++i) {
-    put_le(out, static_cast<std::uint64_t>(part_files[i].record_length), 4);
-    put_le(out, parts[i].length, 8);
-    put_le(out, parts[i].offset, 8);
-    put_le(out, parts[i].bytes.size(), 4);
-    out += parts[i].bytes;
-  }
-  put_le(out, journal_checksum(out), 4);
-  return out;
+bool all_nul(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
-std::optional<SavedParts> decode_journal(std::string_view bytes) {
-  if (bytes.size() < header_size + checksum_size || bytes.size() > largest_journal()) {
-    return std::nullopt;
-  }
-  const std::string_view body = bytes.substr(0, bytes.size() - checksum_size);
-  Reader checksum(bytes.substr(body.size()));
-  if (checksum.number(4) != journal_checksum(body)) return std::nullopt;
+// Whether the bytes the part holds now over one piece of the saved record
+// (`held`, cut at the part's end; `from` and `to` count from the record's
+// start) are the old ones. Past the old end of the part there were none: a
+// part not grown there, or grown with NUL bytes whose data never reached
+// the disk, holds them still.
+bool holds_old(std::string_view held, const SavedPart& part, std::size_t from, std::size_t to) {
+  const std::size_t old_end = std::min(to, part.bytes.size());
+  if (from >= old_end) return all_nul(held);
+  const std::size_t old_count = old_end - from;
+  return held.size() >= old_count && held.substr(0, old_count) == part.bytes.substr(from, old_count) &&
+         all_nul(held.substr(old_count));
+}
 
-  Reader in(body);
-  if (in.bytes(magic.size()) != magic || in.number(4) != part_count) return std::nullopt;
-  SavedParts parts;
+// Why the parts are not the store the journal was written for, or empty
+// when they are: each part at least as long as before the save and no
+// longer than after it, and each piece of its saved record holding its old
+// bytes or its new ones.
+std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
+                   ErrorSite site) {
   for (int i = 0; i < part_count; ++i) {
+    const SavedPart& part = saved[i];
+    const OpenPart& open = parts[i];
     const int record_length = part_files[i].record_length;
-    const auto whole_record = static_cast<std::uint64_t>(record_length);
-    if (in.number(4) != whole_record) return std::nullopt;
-    SavedPart& part = parts[i];
-    part.length = in.number(8);
-    part.offset = in.number(8);
-    const std::uint64_t count = in.number(4);
-    // Only what a write of this store saves: a record's place, a length
-    // the store can reach, and exactly the bytes the part held there.
-    if (!in.ok() || part.length > most_records * whole_record ||
-        part.offset % whole_record != 0 || part.offset >= most_records * whole_record ||
-        count != saved_count(part.length, part.offset, record_length)) {
-      return std::nullopt;
+    const std::uint64_t after = std::max(part.length, part.offset + record_length);
+    long long length = 0;
+    if (open.handle >= 0 && (length = files.length(open.handle)) < 0) {
+      fail(files, 21, site, open.path);
     }
-    part.bytes = std::string(in.bytes(static_cast<std::size_t>(count)));
+    const auto now = static_cast<std::uint64_t>(length);
+    const std::string name = part_files[i].name;
+    if (now < part.length || now > after) {
+      return name + " is " + std::to_string(now) + " bytes, where the save leaves it " +
+             (part.length == after ? std::to_string(after)
+                                   : std::to_string(part.length) + " to " + std::to_string(after)) +
+             " bytes";
+    }
+    std::string held(static_cast<std::size_t>(record_length), '\0');
+    long long got = 0;
+    if (open.handle >= 0 &&
+        (got = files.read_at(open.handle, held.data(), held.size(), part.offset)) < 0) {
+      fail(files, 21, site, open.path);
+    }
+    held.resize(static_cast<std::size_t>(got));
+    const std::vector<RecordPiece> pieces = record_pieces(part.offset, record_length);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      const auto from = static_cast<std::size_t>(pieces[p].begin - part.offset);
+      const auto to = static_cast<std::size_t>(pieces[p].end - part.offset);
+      const std::string_view piece = std::string_view(held).substr(std::min(from, held.size()), to - from);
+      const bool is_new = piece.size() == to - from && crc32_of(piece) == part.new_pieces[p];
+      if (!is_new && !holds_old(piece, part, from, to)) {
+        return name + " holds neither the old nor the new bytes " + std::to_string(pieces[p].begin) +
+               " to " + std::to_string(pieces[p].end - 1) + " of record " +
+               std::to_string(part.offset / static_cast<std::uint64_t>(record_length) + 1);
+      }
+    }
   }
-  if (!in.ok() || !in.at_end()) return std::nullopt;
-  return parts;
+  return {};
 }
+
+}  // namespace
 
 std::string journal_path_beside(const std::string& part_path) {
   const auto slash = part_path.find_last_of('/');
@@ -127,7 +87,9 @@ std::string journal_path_beside(const std::string& part_path) {
 }
 
 SavedParts save_parts(FileSystem& files, const OpenParts& parts,
-                      const std::array<std::uint64_t, part_count>& offsets, ErrorSite site) {
+                      const std::array<std::uint64_t, part_count>& offsets,
+                      const std::array<std::string_view, part_count>& new_records,
+                      ErrorSite site) {
   SavedParts saved;
   for (int i = 0; i < part_count; ++i) {
     const long long length = files.length(parts[i].handle);
@@ -135,11 +97,15 @@ SavedParts save_parts(FileSystem& files, const OpenParts& parts,
     SavedPart& part = saved[i];
     part.length = static_cast<std::uint64_t>(length);
     part.offset = offsets[i];
-    part.bytes.assign(saved_count(part.length, part.offset, part_files[i].record_length), '\0');
+    const std::uint64_t record_length = static_cast<std::uint64_t>(part_files[i].record_length);
+    const std::uint64_t count =
+        part.offset >= part.length ? 0 : std::min(part.length - part.offset, record_length);
+    part.bytes.assign(static_cast<std::size_t>(count), '\0');
     const long long got = files.read_at(parts[i].handle, part.bytes.data(), part.bytes.size(),
                                         part.offset);
     if (got < 0) fail(files, 21, site, parts[i].path);
     part.bytes.resize(static_cast<std::size_t>(got));  // shortened meanwhile: only what is there
+    part.new_pieces = piece_checksums(part.offset, new_records[i]);
   }
   return saved;
 }
@@ -165,6 +131,7 @@ void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& 
                    ErrorSite site) {
   for (int i = 0; i < part_count; ++i) {
     const SavedPart& part = saved[i];
+    if (!part.named) continue;
     const int handle = parts[i].handle;
     if (!part.bytes.empty()) {
       const long long written = files.write_at(handle, part.bytes.data(), part.bytes.size(),
@@ -182,9 +149,10 @@ void remove_journal(FileSystem& files, const std::string& path, ErrorSite site) 
   if (!files.remove(path) || !files.sync_folder(folder_of(path))) fail(files, 21, site, path);
 }
 
-JournalState read_journal(FileSystem& files, const std::string& path, SavedParts* saved,
+JournalFound find_journal(FileSystem& files, const std::string& path, const OpenParts& parts,
                           ErrorSite site) {
-  if (!files.exists(path)) return JournalState::none;
+  JournalFound found;
+  if (!files.exists(path)) return found;
   const int handle = files.open_shared(path);
   if (handle < 0) fail(files, 21, site, path);
   // One byte more than the largest journal tells a longer file from one.
@@ -194,22 +162,49 @@ JournalState read_journal(FileSystem& files, const std::string& path, SavedParts
   files.close(handle);
   if (got < 0) raise_system_error(21, site, failure.call, path, failure.error);
   bytes.resize(static_cast<std::size_t>(got));
-  std::optional<SavedParts> decoded = decode_journal(bytes);
-  if (!decoded) return JournalState::torn;
-  if (saved != nullptr) *saved = std::move(*decoded);
-  return JournalState::whole;
+  DecodedJournal decoded = decode_journal(bytes);
+  found.format = decoded.format;
+  switch (decoded.kind) {
+    case DecodedJournal::Kind::not_whole: found.state = JournalState::torn; return found;
+    case DecodedJournal::Kind::unusable:
+      found.state = JournalState::unusable;
+      found.why = std::move(decoded.why);
+      return found;
+    case DecodedJournal::Kind::whole: break;
+  }
+  // A journal of the first format keeps nothing to tell the store it was
+  // written for: it is rolled back as it always was.
+  if (decoded.format == JournalFormat::pieces) {
+    std::string why = misfit(files, parts, decoded.parts, site);
+    if (!why.empty()) {
+      found.state = JournalState::unusable;
+      found.why = "it was not written for this store: " + why;
+      return found;
+    }
+  }
+  found.state = JournalState::whole;
+  found.saved = std::move(decoded.parts);
+  return found;
 }
 
-JournalState recover_journal(FileSystem& files, const std::string& path, const OpenParts& parts,
+JournalFound recover_journal(FileSystem& files, const std::string& path, const OpenParts& parts,
                              ErrorSite site) {
-  SavedParts saved;
-  const JournalState state = read_journal(files, path, &saved, site);
-  if (state == JournalState::whole) restore_parts(files, parts, saved, site);
+  JournalFound found = find_journal(files, path, parts, site);
+  if (found.state == JournalState::whole) restore_parts(files, parts, found.saved, site);
   // The parts are made durable before the journal goes: a death on the way
   // leaves the journal for the next open, and rolling back is the same
   // however often it is done.
-  if (state != JournalState::none) remove_journal(files, path, site);
-  return state;
+  if (found.state == JournalState::whole || found.state == JournalState::torn) {
+    remove_journal(files, path, site);
+  }
+  return found;
+}
+
+std::string unusable_journal_notice(const std::string& journal_path, const JournalFound& found,
+                                    std::string_view drive_prefix) {
+  const char drive = drive_prefix.empty() ? '?' : drive_prefix[0];
+  return journal_path + " fits no save of this store (" + found.why +
+         "), so it is not rolled back; claimpad --check " + drive + " tells more";
 }
 
 }  // namespace claimpad

@@ -91,16 +91,26 @@ void RecordFiles::get_record(int file_number, double record_number) {
 void RecordFiles::put_record(int file_number, double record_number) {
   RecordFile& file = open_file(file_number, ErrorSite::put_record);
   const long long offset = record_offset(file, record_number, ErrorSite::put_record);
-  std::fill(file.buffer.begin(), file.buffer.end(), ' ');
-  for (const Binding& b : file.layout) {
-    const std::size_t count = std::min(b.field->size(), static_cast<std::size_t>(b.width));
-    std::memcpy(file.buffer.data() + b.offset, b.field->data(), count);
-  }
+  fill_buffer(file);
   const long long written = files_.write_at(file.handle, file.buffer.data(), file.buffer.size(),
                                             static_cast<std::uint64_t>(offset));
   if (written < 0) fail(21, ErrorSite::put_record, file.path);
   if (written < file.record_length) fail(12, ErrorSite::put_record, file.path);
   file.position = offset + file.record_length;
+}
+
+std::string_view RecordFiles::record_to_put(int file_number) {
+  RecordFile& file = open_file(file_number, ErrorSite::put_record);
+  fill_buffer(file);
+  return file.buffer;
+}
+
+void RecordFiles::fill_buffer(RecordFile& file) {
+  std::fill(file.buffer.begin(), file.buffer.end(), ' ');
+  for (const Binding& b : file.layout) {
+    const std::size_t count = std::min(b.field->size(), static_cast<std::size_t>(b.width));
+    std::memcpy(file.buffer.data() + b.offset, b.field->data(), count);
+  }
 }
 
 double RecordFiles::file_length(int file_number) {

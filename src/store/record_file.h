@@ -49,6 +49,9 @@ class RecordFiles {
   }
   void get_record(int file_number, double record_number);
   void put_record(int file_number, double record_number);
+  // The bytes put_record writes now: the record built from the fields.
+  // Valid until the next transfer on the file.
+  std::string_view record_to_put(int file_number);
   double file_length(int file_number);
   // Makes every record written so far durable (RunTimeError 21 on failure).
   void sync_file(int file_number);
@@ -86,6 +89,8 @@ class RecordFiles {
     std::string buffer;
   };
   RecordFile& open_file(int file_number, ErrorSite site);
+  // Builds the record to write in the file's buffer from its fields.
+  static void fill_buffer(RecordFile& file);
   // RunTimeError `number` with what the file system said about `path`.
   [[noreturn]] void fail(int number, ErrorSite site, const std::string& path) const;
   long long record_offset(const RecordFile& file, double record_number, ErrorSite site) const;

@@ -147,11 +147,18 @@ StoreReport check_store(FileSystem& files, const std::string& folder) {
   HeldParts held(files, folder);
   held.open_existing(false);
   report.shape = held.shape();
-  SavedParts saved;
-  report.journal = read_journal(files, in_folder(folder, journal_name), &saved, site);
+  const JournalFound found = find_journal(files, in_folder(folder, journal_name), held.parts(), site);
+  report.journal = found.state;
+  report.journal_fault = found.why;
   if (report.journal == JournalState::whole) {
     std::array<std::optional<std::uint64_t>, part_count> lengths;
-    for (int i = 0; i < part_count; ++i) lengths[i] = saved[i].length;
+    for (int i = 0; i < part_count; ++i) {
+      const SavedPart& part = found.saved[i];
+      lengths[i] = part.named ? std::optional(part.length)
+                              : (report.shape.parts[i].missing
+                                     ? std::nullopt
+                                     : std::optional(report.shape.parts[i].length));
+    }
     report.after_rollback = shape_of(lengths);
   }
   for (int i = 0; i < part_count; ++i) {
@@ -169,7 +176,7 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   held.open_existing(true);
   const std::string journal = in_folder(folder, journal_name);
   const StoreShape before = held.shape();
-  const JournalState found = read_journal(files, journal, nullptr, site);
+  const JournalState found = find_journal(files, journal, held.parts(), site).state;
   if (found == JournalState::none && (before.agrees() || before.all_missing())) return report;
 
   // The copy first, whole and durable, before anything is changed.
@@ -192,7 +199,10 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   if (!files.sync_folder(folder)) fail(files, folder);
 
   report.made = held.make_missing();
-  report.journal = recover_journal(files, journal, held.parts(), site);
+  report.journal = recover_journal(files, journal, held.parts(), site).state;
+  // A journal no save of this store wrote is kept in the backup only: it
+  // cannot be rolled back, and left beside the parts it refuses them.
+  if (report.journal == JournalState::unusable) remove_journal(files, journal, site);
   const StoreShape shape = held.shape();
   report.kept = shape.common_records();
   for (int i = 0; i < part_count; ++i) {

@@ -22,8 +22,8 @@ namespace claimpad {
 
 class FileSystem;
 
-// An amount that no save writes: not a number, or beyond single precision.
-// Loading its billing file ends the program with the floating-point failure.
+// An amount that no save writes (damaged_amount.h): not a number, beyond
+// single precision, or outside +-999,999.99 once rounded to the cent.
 struct DamagedAmount {
   std::uint64_t billing_file;  // from 1
   FieldKind kind;              // total charges, a line's insurance or own payment
@@ -34,6 +34,8 @@ struct DamagedAmount {
 struct StoreReport {
   StoreShape shape;
   JournalState journal = JournalState::none;
+  // For an unusable journal: what is wrong with it.
+  std::string journal_fault;
   // For a whole journal: the shape its rollback gives back.
   std::optional<StoreShape> after_rollback;
   // In the whole records of every part, in part and record order.
@@ -58,7 +60,8 @@ struct RepairReport {
   // empty) and nothing was done.
   std::string backup_folder;
   std::vector<std::string> backed_up;  // the names copied there
-  JournalState journal = JournalState::none;  // found, and rolled back or discarded
+  // Found, and rolled back, discarded, or (unusable) set aside unread.
+  JournalState journal = JournalState::none;
   std::uint64_t kept = 0;                     // the billing files kept
   std::array<std::uint64_t, part_count> moved_aside{};  // bytes cut from each part
   std::array<bool, part_count> made{};                  // parts that were missing, made empty
@@ -67,7 +70,8 @@ struct RepairReport {
 // Repairs the store in `folder`. First every part there (and a journal) is
 // copied into a new folder `backup_name` inside it (0700, files 0600) and
 // made durable; then a whole journal is rolled back (one that is not whole
-// discarded), missing parts are made empty, and every part is cut to the
+// discarded, and one that no save of this store wrote set aside without
+// rolling it back: it is in the backup), missing parts are made empty, and every part is cut to the
 // records all six hold whole, and synced. A store that is sound is left as
 // it is. RunTimeError 21 with the system's cause when the store cannot be
 // had or the copy fails; nothing is changed before the copy is whole.

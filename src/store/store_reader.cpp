@@ -8,6 +8,7 @@
 #include "core/amount.h"
 #include "core/failure.h"
 #include "store/billing_record.h"
+#include "store/damaged_amount.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
 #include "store/journal.h"
@@ -102,9 +103,14 @@ void StoreReader::open(std::string_view drive_prefix) {
   // claimpad may roll it back; parts that disagree are damage. A journal
   // that is not whole was cut short before any part was touched.
   const std::string journal = journal_path_beside(parts_[0].path);
-  if (read_journal(files_, journal, nullptr, ErrorSite::open_random) == JournalState::whole) {
+  OpenParts open_parts;
+  for (std::size_t p = 0; p < part_count; ++p) open_parts[p] = {parts_[p].handle, parts_[p].path};
+  const JournalFound found = find_journal(files_, journal, open_parts, ErrorSite::open_random);
+  if (found.state == JournalState::whole || found.state == JournalState::unusable) {
     close();
-    refuse_store(unfinished_save_notice(journal));
+    refuse_store(found.state == JournalState::whole
+                     ? unfinished_save_notice(journal)
+                     : unusable_journal_notice(journal, found, drive_prefix));
   }
   std::array<std::optional<std::uint64_t>, part_count> lengths;
   for (std::size_t p = 0; p < part_count; ++p) {
@@ -169,14 +175,13 @@ bool stored_texts_are_blank(const StoredRecord& record) {
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
   std::array<double, amount_places.size()> stored;
-  bool fit = true;
+  bool sound = true;
   for (std::size_t i = 0; i < stored.size(); ++i) {
     stored[i] = stored_double(stored_field(record, amount_places[i].place));
-    fit &= fits_single(stored[i]);
+    sound &= !is_damaged_amount(stored[i]);
   }
-  // What a load holds (loaded_amount), with the damage it would end the
-  // program on told instead.
-  if (!fit) return false;
+  // What a load holds (loaded_amount), with the damage told instead.
+  if (!sound) return false;
   file.total_charges = round_to_cent(stored[0]);
   for (int k = 1; k <= payment_line_count; ++k) {
     PaymentLine& line = file.line(k);

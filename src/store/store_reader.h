@@ -133,9 +133,8 @@ inline std::string_view stored_field(const StoredRecord& record, const FieldPlac
 bool stored_texts_are_blank(const StoredRecord& record);
 
 // The amounts of a stored record as a load holds them, each rounded to the
-// cent. False when one of them is damaged (not a number, or beyond single
-// precision, where a load ends the program); the amounts are then not all
-// set.
+// cent. False when one of them is damaged (damaged_amount.h); the amounts
+// are then not all set.
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file);
 
 // The texts of a stored record, each its full stored width, as a load gives

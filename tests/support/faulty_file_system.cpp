@@ -79,8 +79,10 @@ long long FaultyFileSystem::write_at(int handle, const void* buffer, std::size_t
     return -1;
   }
   if (fault) {
-    // Half the bytes reach the file before the disk fills or the program dies.
-    const long long done = real_.write_at(handle, buffer, count / 2, offset);
+    // The first sectors reach the file before the disk fills or the program dies.
+    const std::uint64_t boundary = (offset / 512 + 1) * 512;
+    const std::size_t kept = boundary < offset + count ? static_cast<std::size_t>(boundary - offset) : 0;
+    const long long done = real_.write_at(handle, buffer, kept, offset);
     if (fault == Fault::death) throw SimulatedDeath{};
     inject("write", ENOSPC);
     return done;

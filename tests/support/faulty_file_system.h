@@ -23,11 +23,15 @@ namespace claimpad::testing {
 // closed on the way out, as the system closes them for a killed process.
 struct SimulatedDeath {};
 
+// A write cut short keeps its bytes up to the first 512-byte boundary of
+// the file inside it, and none when it lies inside one sector: a sector is
+// the unit the system tears a write into (a kill stops a write between
+// pages, a power loss between sectors), never a part of one.
 enum class Fault {
   error,        // the call fails (EIO)
-  short_write,  // a write stores half its bytes (ENOSPC); other calls fail
-  death,        // a write stores half its bytes, then the program dies; at
-                // any other call the program dies before the call
+  short_write,  // a write is cut short (ENOSPC); other calls fail
+  death,        // a write is cut short, then the program dies; at any other
+                // call the program dies before the call
 };
 
 class FaultyFileSystem final : public FileSystem {
