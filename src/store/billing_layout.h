@@ -151,6 +151,14 @@ inline constexpr PartFile follow_up_part = {
       {FieldKind::note}}}};
 static_assert(fills_its_record(follow_up_part));
 
+// The most parts a store has: the six, and the seventh once it holds
+// follow-up data. Counted from 0, the seventh is part 6.
+inline constexpr int most_parts = part_count + 1;
+inline constexpr int follow_up_index = part_count;
+constexpr const PartFile& layout_of(int part) {
+  return part < part_count ? part_files[static_cast<std::size_t>(part)] : follow_up_part;
+}
+
 // The record fields of all six parts together (42).
 constexpr std::size_t total_field_count() {
   std::size_t total = 0;
