@@ -221,7 +221,10 @@ void BillingStore::write_record_in_journal(double k) {
   if (making_follow_up) {
     files_.open_random(follow_up_file, part_name(drive_prefix_, follow_up_index),
                        follow_up_part.record_length, RecordFiles::exclusive_access);
+    // Binding a field blanks it: the record to write is kept over it.
+    const std::string record = follow_up_record_;
     declare_follow_up_layout();
+    follow_up_record_ = record;
   }
   const int written_parts = files_.is_open(follow_up_file) ? most_parts : part_count;
   const OpenParts parts = open_parts_view();
