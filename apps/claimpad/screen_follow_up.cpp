@@ -3,7 +3,6 @@
 // of the personal-data editor; and the same four on the view. Changes stay
 // in the working copy until the user saves from the action bar.
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,6 +35,7 @@ struct TextChoice {
   int limit;
   std::string FollowUp::*value;
   bool date = false;
+  bool whole_line = false;
 };
 
 constexpr TextChoice claim_choice{1, "1-CLAIM #:                     ", 12,
@@ -44,7 +44,7 @@ constexpr TextChoice date_choice{2, "3-FOLLOW-UP DATE:           ", 19,
                                  follow_up_date_field.typed_limit, &FollowUp::date, true};
 constexpr TextChoice note_choice{
     3, "4-NOTE:                                                             ", 9,
-    note_field.typed_limit, &FollowUp::note};
+    note_field.typed_limit, &FollowUp::note, false, true};
 
 constexpr int status_row = 1;
 constexpr int status_column = 40;
@@ -74,14 +74,32 @@ void show_list(Program& program) {
   show(note_choice.row, "4-NOTE: ", follow_up.note);
 }
 
-// The refusal at the label, a key press, and the label's row blanked.
+// The row of a text up to the status beside the claim number, or all of it.
+int row_width(const TextChoice& choice) {
+  return choice.row == status_row ? status_column - 1 : 79;
+}
+
+void blank_row(Program& program, const TextChoice& choice) {
+  program.screen.move_cursor(choice.row, 1);
+  program.screen.print_spaces(row_width(choice));
+  program.screen.line_end();
+}
+
+// The refusal over the label and what was typed, a key press, and the row
+// blanked for the label to come back.
 void refuse_at(Program& program, const TextChoice& choice, std::string_view message) {
-  TextScreen& screen = program.screen;
+  blank_row(program, choice);
   print_line_at(program, choice.row, 1, message);
-  screen.read_key();
-  screen.move_cursor(choice.row, 1);
-  screen.print_spaces(static_cast<int>(std::max(message.size(), choice.label.size())));
-  screen.line_end();
+  program.screen.read_key();
+  blank_row(program, choice);
+}
+
+// A note is a line of words, commas and all; the other texts are one item,
+// as every other entry takes it.
+std::string typed_text(Program& program, const TextChoice& choice) {
+  if (!choice.whole_line) return program.entry.input_text();
+  program.entry.read_entry_line();
+  return std::string(program.entry.entry_line());
 }
 
 // Asks a text value until it fits its limit (and, for the date, is a real
@@ -91,7 +109,7 @@ void change_text(Program& program, const TextChoice& choice) {
   while (true) {
     print_line_at(program, choice.row, 1, choice.label);
     screen.move_cursor(choice.row, choice.entry_column);
-    std::string typed = program.entry.input_text();
+    std::string typed = typed_text(program, choice);
     if (static_cast<int>(typed.size()) > choice.limit) {
       refuse_at(program, choice, too_long);
       continue;
