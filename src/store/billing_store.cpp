@@ -240,8 +240,11 @@ void BillingStore::write_record_in_journal(double k) {
   write_journal(files, journal, saved, ErrorSite::journal);
   try {
     for (int part = 1; part <= part_count; ++part) files_.put_record(part, k);
-    if (making_follow_up) fill_follow_up_part(parts[follow_up_index], saved[0], k);
-    if (written_parts == most_parts) files_.put_record(follow_up_file, k);
+    if (making_follow_up) {
+      make_follow_up_part(parts[follow_up_index], saved[0], new_records[follow_up_index], k);
+    } else if (written_parts == most_parts) {
+      files_.put_record(follow_up_file, k);
+    }
     for (int part = 1; part <= written_parts; ++part) files_.sync_file(part);
     remove_journal(files, journal, ErrorSite::journal);
   } catch (RunTimeError& error) {
@@ -250,18 +253,21 @@ void BillingStore::write_record_in_journal(double k) {
   }
 }
 
-// The seventh part made at the length of the six after the save, every
-// record blank (no follow-up data); the saved record is written over it.
-void BillingStore::fill_follow_up_part(const OpenPart& part, const SavedPart& first, double k) {
+// The seventh part made at the length of the six after the save in one
+// write: every record blank (no follow-up data) but the saved one, so that
+// record k holds nothing or its new bytes however the write is cut short,
+// as the journal's rollback checks.
+void BillingStore::make_follow_up_part(const OpenPart& part, const SavedPart& first,
+                                       std::string_view record, double k) {
   const auto first_length = static_cast<std::uint64_t>(part_files[0].record_length);
-  const std::uint64_t records =
-      std::max(first.length / first_length, static_cast<std::uint64_t>(round_half_even(k)));
-  const std::string blanks(
-      static_cast<std::size_t>(records) * static_cast<std::size_t>(follow_up_part.record_length),
-      ' ');
+  const auto number = static_cast<std::uint64_t>(round_half_even(k));
+  const std::uint64_t records = std::max(first.length / first_length, number);
+  const auto record_length = static_cast<std::size_t>(follow_up_part.record_length);
+  std::string bytes(static_cast<std::size_t>(records) * record_length, ' ');
+  bytes.replace(static_cast<std::size_t>(number - 1) * record_length, record_length, record);
   FileSystem& files = files_.file_system();
-  const long long written = files.write_at(part.handle, blanks.data(), blanks.size(), 0);
-  if (written != static_cast<long long>(blanks.size())) {
+  const long long written = files.write_at(part.handle, bytes.data(), bytes.size(), 0);
+  if (written != static_cast<long long>(bytes.size())) {
     const FileFailure failure = files.last_failure();
     raise_system_error(written < 0 ? 21 : 12, ErrorSite::put_record, failure.call, part.path,
                        failure.error);

@@ -68,7 +68,8 @@ class BillingStore {
   OpenParts open_parts_view();
   void declare_follow_up_layout();
   void encode_for_write(const BillingFile& file);
-  void fill_follow_up_part(const OpenPart& part, const SavedPart& first, double k);
+  void make_follow_up_part(const OpenPart& part, const SavedPart& first, std::string_view record,
+                           double k);
   std::string journal_path();
   void write_record(double k);
   void write_record_in_journal(double k);
