@@ -97,10 +97,45 @@ TEST(BillingRecordTest, DamagedAmountsAreNaNsValuesBeyondSinglePrecisionAndOutOf
     EXPECT_EQ(is_damaged_amount(encode_double(c.value)), c.damaged) << c.value;
     EXPECT_EQ(is_damaged_amount(c.value), c.damaged) << c.value;
   }
+}
+
+// A damaged amount loads as 0 and keeps its bytes, which the encoding gives
+// back until the amount is typed again; a sound one on the same line does
+// not count as damaged.
+TEST(BillingRecordTest, ADamagedAmountKeepsItsBytesUntilTyped) {
+  const std::string damaged = encode_double(std::nan(""));
   RecordFields fields;
-  split_part_record(0, std::string(59, ' ') + encode_double(std::nan("")), fields);
+  for (int part = 1; part < part_count; ++part) split_part_record(part, "", fields);
+  split_part_record(0, std::string(59, ' ') + damaged + "01/01/93  " + encode_double(5) +
+                           encode_double(1e300), fields);
   BillingFile file;
-  EXPECT_THROW(decode_billing_file(fields, file), FloatingPointFailure);
+  decode_billing_file(fields, file);
+  EXPECT_EQ(file.total_charges, 0);
+  EXPECT_EQ(file.line(1).insurance_payment, 5);
+  EXPECT_EQ(file.line(1).own_payment, 0);
+  EXPECT_TRUE(file.damaged.holds(DamagedAmounts::total_charges_slot));
+  EXPECT_FALSE(file.damaged.holds(DamagedAmounts::insurance_slot(1)));
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::own_slot(1)), encode_double(1e300));
+
+  RecordFields again;
+  encode_billing_file(file, again);
+  EXPECT_EQ(again[4], damaged);
+  EXPECT_EQ(again[6], encode_double(5));
+  EXPECT_EQ(again[7], encode_double(1e300));
+
+  file.line(1).own_payment = 7;
+  file.damaged.typed_line(1);
+  file.total_charges = 0;  // typed as 0: stored as 0 now
+  file.damaged.typed(DamagedAmounts::total_charges_slot);
+  encode_billing_file(file, again);
+  EXPECT_EQ(again[4], encode_double(0));
+  EXPECT_EQ(again[7], encode_double(7));
+  EXPECT_FALSE(file.damaged.any());
+
+  // A sound load after a damaged one leaves nothing marked.
+  split_part_record(0, std::string(59, ' ') + encode_double(1), fields);
+  decode_billing_file(fields, file);
+  EXPECT_FALSE(file.damaged.any());
 }
 
 }  // namespace

@@ -171,23 +171,58 @@ TEST_F(BillingStoreTest, LoadRoundsTheRecordNumberAndRefusesZero) {
   EXPECT_EQ(failure_of([&] { store.load_billing_file(file, 0.4); }, ErrorSite::get_record), 11);
 }
 
-TEST_F(BillingStoreTest, DamagedAmountsEndWithTheFloatingPointFailure) {
+TEST_F(BillingStoreTest, DamagedAmountsLoadAsZeroAndAreWrittenBackAsStored) {
   const std::string beyond_single = "\x00\x00\x00\x00\x00\x00\xF0\x47"s;  // 2^128
-  const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
+  const std::string not_a_number = encode_double(std::numeric_limits<double>::quiet_NaN());
   auto records = sample_records();
-  records[0].replace(59, 8, largest_single);
+  // The very end of the range is sound, and held to the cent; the largest
+  // single, far beyond the range, is damaged.
+  records[0].replace(59, 8, encode_double(-999999.994));
   for (int part = 1; part <= 6; ++part) write(part, records[part - 1]);
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
-  // Its fourteen significant digits, to the cent.
-  EXPECT_EQ(file.total_charges, 3.4028234663853e38);
+  EXPECT_EQ(file.total_charges, -999999.99);
+  EXPECT_FALSE(file.damaged.any());
   files.close_file(0);
-
-  records[0].replace(59, 8, beyond_single);
+  const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
+  records[0].replace(59, 8, largest_single);
   write(1, records[0]);
   open_and_count();
-  EXPECT_THROW(store.load_billing_file(file, 1), FloatingPointFailure);
+  store.load_billing_file(file, 1);
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::total_charges_slot), largest_single);
+  files.close_file(0);
+
+  // The total charges and line 5's own payment damaged (line 5 begins the
+  // third part's record: its date, then insurance and own payment).
+  records[0].replace(59, 8, beyond_single);
+  records[2].replace(18, 8, not_a_number);
+  write(1, records[0]);
+  write(3, records[2]);
+  open_and_count();
+  store.load_billing_file(file, 1);
+  EXPECT_EQ(file.total_charges, 0);
+  EXPECT_EQ(file.line(5).own_payment, 0);
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::total_charges_slot), beyond_single);
+  EXPECT_EQ(file.damaged.stored(DamagedAmounts::own_slot(5)), not_a_number);
+  for (int slot = 0; slot < DamagedAmounts::slot_count; ++slot) {
+    if (slot != DamagedAmounts::total_charges_slot && slot != DamagedAmounts::own_slot(5)) {
+      EXPECT_FALSE(file.damaged.holds(slot)) << slot;
+    }
+  }
+
+  // Written back untouched, every byte stays; a typed amount replaces only
+  // its own bytes.
+  store.rewrite_billing_file(file, 1);
+  for (int part = 1; part <= 6; ++part) EXPECT_EQ(bytes(part), records[part - 1]) << part;
+  open_and_count();
+  store.load_billing_file(file, 1);
+  file.line(5).own_payment = 12.5;
+  file.damaged.typed(DamagedAmounts::own_slot(5));
+  store.rewrite_billing_file(file, 1);
+  EXPECT_EQ(bytes(1), records[0]);
+  EXPECT_EQ(bytes(3), records[2].substr(0, 18) + encode_double(12.5) + records[2].substr(26));
+  EXPECT_FALSE(file.damaged.any()) << "a write clears the working copy";
 }
 
 TEST_F(BillingStoreTest, CountIsTheRecordsTheSixPartsHold) {

@@ -257,10 +257,11 @@ TEST_F(ChainProgramTest, OnlyAProgramFileNobodyElseCouldHaveChangedIsHandedOff) 
   const std::filesystem::path elsewhere = testing::make_temporary_folder("chain-elsewhere");
   const std::filesystem::path target = elsewhere / "GOOD.CHN";
   testing::write_file_bytes(target, wrapped(script));
+  std::string not_run;  // the cases only root can set up
   for (const TrustCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.owner != own_user && ::geteuid() != 0) {
-      std::cout << "skipped without root (cannot give a file away): " << c.what << "\n";
+      not_run += std::string(not_run.empty() ? "" : ", ") + c.what;
       continue;
     }
     ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
@@ -309,6 +310,7 @@ TEST_F(ChainProgramTest, OnlyAProgramFileNobodyElseCouldHaveChangedIsHandedOff) 
   ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
   EXPECT_EQ(testing::read_file_bytes(target), wrapped(script)) << "the target stays as it was";
   std::filesystem::remove_all(elsewhere);
+  if (!not_run.empty()) GTEST_SKIP() << "not root, so a file cannot be given away: " << not_run;
 }
 
 // The folder that is judged is the one the file lies in, not the current one.

@@ -255,17 +255,24 @@ TEST_F(DataDriveTest, ADriveFileThatIsAFolderIs21) {
 TEST_F(DataDriveTest, ADriveFileThatIsALinkOrAnotherUsersIs21) {
   const struct {
     const char* label;
+    bool needs_root;  // only root can give a file away
     std::function<void()> make;
   } cases[] = {
-      {"link", [&] { std::filesystem::create_symlink(folder / "victim", "DRIVE.DAT"); }},
-      {"dangling link", [&] { std::filesystem::create_symlink(folder / "made", "DRIVE.DAT"); }},
-      {"another user's", [&] {
+      {"link", false, [&] { std::filesystem::create_symlink(folder / "victim", "DRIVE.DAT"); }},
+      {"dangling link", false,
+       [&] { std::filesystem::create_symlink(folder / "made", "DRIVE.DAT"); }},
+      {"another user's", true, [&] {
          write("DRIVE.DAT", "B");
-         if (::chown("DRIVE.DAT", 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+         ASSERT_EQ(::chown("DRIVE.DAT", 65534, 65534), 0);
        }},
   };
+  std::string not_run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    if (c.needs_root && ::geteuid() != 0) {
+      not_run = c.label;
+      continue;
+    }
     std::filesystem::remove("DRIVE.DAT");
     write("victim", "Zvictim");
     c.make();
@@ -274,6 +281,9 @@ TEST_F(DataDriveTest, ADriveFileThatIsALinkOrAnotherUsersIs21) {
               21);
     EXPECT_EQ(bytes("victim"), "Zvictim");
     EXPECT_FALSE(std::filesystem::exists("made"));
+  }
+  if (!not_run.empty()) {
+    GTEST_SKIP() << "not root, so a file cannot be given away: the " << not_run << " case";
   }
   EXPECT_EQ(bytes("DRIVE.DAT"), "B");
 }

@@ -75,6 +75,7 @@ TEST_F(FollowUpEditorTest, EachTextIsTypedAtItsLabelAndKept) {
       {"3", 2, 19, &FollowUp::date, "12/31/2026"},
       {"3", 2, 19, &FollowUp::date, ""},
       {"4", 3, 9, &FollowUp::note, "CALLED, THEY WANT THE OPERATIVE REPORT"},
+      {"4", 3, 9, &FollowUp::note, "LEE, ANN: SEND EOB"},
       {"4", 3, 9, &FollowUp::note, std::string(60, 'N')},
   };
   for (const auto& c : cases) {
@@ -91,7 +92,7 @@ TEST_F(FollowUpEditorTest, EachTextIsTypedAtItsLabelAndKept) {
   }
 }
 
-TEST_F(FollowUpEditorTest, TooLongTextsAndDatesThatAreNoDatesAreRefusedAtTheLabel) {
+TEST_F(FollowUpEditorTest, TooLongTextsAreRefusedAtTheLabel) {
   const struct {
     std::string keys;
     int row;
@@ -99,11 +100,6 @@ TEST_F(FollowUpEditorTest, TooLongTextsAndDatesThatAreNoDatesAreRefusedAtTheLabe
     std::string FollowUp::*value;
   } cases[] = {
       {"1" + std::string(21, 'C') + "\r", 1, "TOO LONG  - PRESS ANY KEY", &FollowUp::claim_number},
-      {"3" "12/31/20266\r", 2, "TOO LONG  - PRESS ANY KEY", &FollowUp::date},
-      {"3" "2/30/2027\r", 2, "NOT A DATE - PRESS ANY KEY", &FollowUp::date},
-      {"3" "13/1/27\r", 2, "NOT A DATE - PRESS ANY KEY", &FollowUp::date},
-      {"3" "TOMORROW\r", 2, "NOT A DATE - PRESS ANY KEY", &FollowUp::date},
-      {"3" "3/5-27\r", 2, "NOT A DATE - PRESS ANY KEY", &FollowUp::date},
       {"4" + std::string(61, 'N') + "\r", 3, "TOO LONG  - PRESS ANY KEY", &FollowUp::note},
   };
   for (const auto& c : cases) {
@@ -119,9 +115,26 @@ TEST_F(FollowUpEditorTest, TooLongTextsAndDatesThatAreNoDatesAreRefusedAtTheLabe
     EXPECT_EQ(text(c.row, 1, 2), c.keys.substr(0, 1) + "-");
     EXPECT_EQ(text(c.row, 1, 80).find("PRESS ANY KEY"), std::string::npos);
   }
-  const RunResult result = run_keys("3" "2/30/2027\rx" "2/28/2027\r");
-  expect_in(result, StepKind::follow_up_bar);
-  EXPECT_EQ(follow_up().date, "2/28/2027");
+}
+
+// A date that is no date is refused as every date field refuses it: on the
+// message line, and typed again at once; the next date taken clears it.
+TEST_F(FollowUpEditorTest, ADateThatIsNoDateIsRefusedOnTheMessageLine) {
+  for (const char* typed : {"2/30/2027", "13/1/27", "TOMORROW", "3/5-27", "0/0/0"}) {
+    SCOPED_TRACE(typed);
+    RunResult result = run_keys(std::string("3") + typed + "\r");
+    expect_in(result, StepKind::edit_follow_up);
+    EXPECT_EQ(text(25, 1, 79), padded("NOT A DATE - TRY AGAIN", 79));
+    EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar));
+    EXPECT_EQ(screen.cursor_row(), 2);
+    EXPECT_EQ(screen.cursor_column(), 19) << "typed again from the start of the field";
+    EXPECT_EQ(follow_up().date, std::string(10, ' '));
+    result = run_keys(std::string("3") + typed + "\r2/28/2027\r");
+    expect_in(result, StepKind::follow_up_bar);
+    EXPECT_EQ(follow_up().date, "2/28/2027");
+    EXPECT_EQ(text(25, 1, 79), std::string(79, ' '));
+    EXPECT_TRUE(attribute_run(screen, 25, 1, 79, normal));
+  }
 }
 
 // The status is one key of seven; any other key leaves the choice standing,

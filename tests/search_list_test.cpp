@@ -1,11 +1,16 @@
 // The search list: pages of twenty billing files, the number prompt with its
 // range message, the more-or-menu prompt, and opening a listed file.
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "claimpad/steps.h"
+#include "store/billing_page.h"
 #include "store/record_file.h"
 #include "support/flow_fixture.h"
+#include "support/pass_through_file_system.h"
 
 namespace claimpad::testing {
 namespace {
@@ -82,7 +87,6 @@ TEST_F(SearchListTest, TwentyFilesFillOnePage) {
   EXPECT_EQ(row(23), std::string(80, ' '));
   EXPECT_TRUE(attribute_run(screen, 3, 1, 80, normal));
   expect_number_prompt();
-  EXPECT_EQ(program->working.patient, padded(patient_of(20), 10)) << "the last one listed";
 
   // Enter, then any key: this page is the last one.
   result = run_keys("S\rx");
@@ -241,6 +245,124 @@ TEST_F(SearchListTest, ADeletedFileIsListedWithBlankFields) {
   expect_listed(3, 1);
   EXPECT_EQ(row(4), padded("#2", 80)) << dump();
   expect_listed(5, 3);
+}
+
+// Counts the reads of the files, to see how a page is read.
+class CountingFileSystem : public PassThroughFileSystem {
+ public:
+  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+    ++reads;
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
+  }
+  int reads = 0;
+};
+
+// A page reads each of the parts it needs once (4 reads), whatever the
+// number of files it lists; loaded one billing file at a time it takes six
+// reads per file (120 for a full page).
+TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
+  write_store(45);
+  CountingFileSystem counting;
+  program = std::make_unique<Program>(screen, counting, drives);
+  RunResult result = run_keys("");
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  const int at_the_menu = counting.reads;
+  const struct {
+    const char* keys;
+    int pages;
+  } cases[] = {{"S", 1}, {"S\rl", 2}, {"S\rl\rl", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    counting.reads = 0;
+    result = run_keys(c.keys);
+    ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
+    EXPECT_EQ(counting.reads - at_the_menu, c.pages * BillingPage::parts_read);
+  }
+  expect_listed(7, 45);
+  // The same page loaded a billing file at a time, as the list once did.
+  counting.reads = 0;
+  for (int n = 1; n <= 20; ++n) program->store.load_billing_file(program->working, n);
+  EXPECT_EQ(counting.reads, 20 * part_count);
+}
+
+// A billing file with a damaged amount in any part that holds amounts is
+// listed with the mark after its provider; the others are not, and the
+// damaged one still opens in the view.
+TEST_F(SearchListTest, ABillWithADamagedAmountIsMarkedOnItsRow) {
+  write_store(6);
+  const struct {
+    int part;         // 0 to 3
+    int offset;       // in the record
+    double value;
+  } damage[] = {
+      {0, 59, std::nan("")},   // file 1: total charges
+      {1, 10, 1e300},          // file 2: line 2 insurance
+      {2, 70, -1e39},          // file 3: line 7 own payment
+      {3, 44, -std::numeric_limits<double>::infinity()},  // file 4: line 9 own payment
+  };
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "C/PART" + std::to_string(11 * (damage[i].part + 1)) + ".CLM";
+    std::string bytes = file_bytes(name);
+    const std::size_t length = static_cast<std::size_t>(part_files[damage[i].part].record_length);
+    bytes.replace(static_cast<std::size_t>(i) * length + static_cast<std::size_t>(damage[i].offset),
+                  8, encode_double(damage[i].value));
+    write_file(name, bytes);
+  }
+  // File 5 holds the largest amount a bill may hold, which is sound.
+  std::string first = file_bytes("C/PART11.CLM");
+  first.replace(4 * 93 + 59, 8, encode_double(-999999.99));
+  write_file("C/PART11.CLM", first);
+
+  RunResult result = run_keys("S");
+  ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
+  EXPECT_FALSE(result.floating_point_failure);
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    const int r = 2 + n;
+    EXPECT_EQ(text(r, 1, 6), padded("#" + std::to_string(n), 6)) << dump();
+    EXPECT_EQ(text(r, 52, 20), padded(provider_of(n), 20));
+    if (n <= 4) {
+      EXPECT_EQ(text(r, 72, 9), " DAMAGED ");
+      EXPECT_TRUE(attribute_run(screen, r, 72, 1, normal));
+      EXPECT_TRUE(attribute_run(screen, r, 73, 7, bar));
+      EXPECT_TRUE(attribute_run(screen, r, 80, 1, normal));
+    } else {
+      EXPECT_EQ(text(r, 72, 9), std::string(9, ' '));
+      EXPECT_TRUE(attribute_run(screen, r, 1, 80, normal));
+    }
+  }
+  expect_number_prompt();
+
+  result = run_keys("S3\r");
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  EXPECT_EQ(text(3, 11, 10), padded(patient_of(3), 10));
+}
+
+// The list marks the bills that the check and the report program call
+// damaged, and no others: an amount that fits single precision but no save
+// writes is damaged as well; the very ends of the range are not.
+TEST_F(SearchListTest, TheMarkFollowsTheOneDefinitionOfADamagedAmount) {
+  const struct {
+    double value;
+    bool damaged;
+  } cases[] = {{1e15, true},       {-1e38, true},        {999999.995, true},
+               {HUGE_VAL, true},   {999999.99, false},   {-999999.994, false},
+               {0.01, false}};
+  write_store(static_cast<int>(std::size(cases)));
+  std::string third = file_bytes("C/PART33.CLM");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    third.replace(i * 78 + 10, 8, encode_double(cases[i].value));  // line 5 insurance
+  }
+  write_file("C/PART33.CLM", third);
+  RunResult result = run_keys("S");
+  ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    EXPECT_EQ(text(3 + static_cast<int>(i), 73, 7), cases[i].damaged ? "DAMAGED" : "       ");
+    BillingFile file;
+    program->store.load_billing_file(file, static_cast<double>(i + 1));
+    EXPECT_EQ(file.damaged.holds(DamagedAmounts::insurance_slot(5)), cases[i].damaged);
+  }
 }
 
 }  // namespace

@@ -369,9 +369,13 @@ TEST_F(StoreOpenTest, LinksAndOtherUsersFilesAreRefusedAtTheOpen) {
       {"PARTS.JNL", dangling_link},   {"PARTS.JNL", other_user},
   };
   const std::filesystem::path elsewhere = make_temporary_folder("victim");
+  std::string not_run;  // only root can give a file away
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << " " << static_cast<int>(c.kind));
-    if (c.kind == other_user && !root) continue;  // only root can give a file away
+    if (c.kind == other_user && !root) {
+      not_run += std::string(not_run.empty() ? "" : ", ") + c.name + " of another user";
+      continue;
+    }
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     store_three();
@@ -400,6 +404,7 @@ TEST_F(StoreOpenTest, LinksAndOtherUsersFilesAreRefusedAtTheOpen) {
     EXPECT_EQ(all_bytes(folder), before);
   }
   std::filesystem::remove_all(elsewhere);
+  if (!not_run.empty()) GTEST_SKIP() << "not root, so a file cannot be given away: " << not_run;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/text_screen.h"
@@ -79,6 +81,46 @@ TEST_F(TerminalTest, ACtrlCBehindAnotherKeyIsAKeyInItsTurn) {
   EXPECT_EQ(screen.read_key(), 'x');
   EXPECT_EQ(screen.read_key(), 3);
   EXPECT_EQ(screen.read_key(), 'y');
+}
+
+// A draw asks the keyboard for a Ctrl-C at most once a millisecond of the
+// terminal's clock, however many characters it draws in it, and again with
+// the first character drawn once a millisecond has passed since the last
+// time it asked. Each step sets the clock, may type a Ctrl-C, and draws.
+TEST_F(TerminalTest, ADrawLooksForACtrlCAtMostOnceAMillisecondAndAtLeastThat) {
+  const struct Step {
+    std::int64_t at_us;
+    bool type_ctrl_c;
+    bool ends;
+  } asked_at_the_start[] = {
+      {0, false, false},  // the first draw asks: nothing waits
+      {1, true, false},   {500, false, false}, {999, false, false},
+      {1000, false, true},
+  },
+    asked_later[] = {
+      {0, false, false},     {700, false, false},  // not asked at 700
+      {1500, false, false},                        // asked: nothing waits
+      {1600, true, false},   {2499, false, false},
+      {2500, false, true},
+  };
+  for (const auto& steps : {std::span<const Step>(asked_at_the_start),
+                            std::span<const Step>(asked_later)}) {
+    std::int64_t now_us = 7'000'000;
+    Terminal terminal(follower_, follower_, [&now_us] { return now_us; });
+    TextScreen screen(terminal);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.at_us);
+      now_us = 7'000'000 + step.at_us;
+      if (step.type_ctrl_c) type("\x03");
+      bool ended = false;
+      try {
+        screen.print_text("forty characters drawn in the same time.");
+      } catch (const ProgramEnd&) {
+        ended = true;
+      }
+      EXPECT_EQ(ended, step.ends);
+    }
+  }
 }
 
 }  // namespace

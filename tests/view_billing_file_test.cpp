@@ -2,10 +2,12 @@
 // the action bar, the delete question and the edit prompt, driven through
 // the real start-up and main menu.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "claimpad/steps.h"
+#include "store/billing_layout.h"
 #include "store/billing_store.h"
 #include "store/record_file.h"
 #include "support/flow_fixture.h"
@@ -549,6 +551,126 @@ TEST_F(ViewBillingFileTest, AFractionalNumberIsShownAsTypedAndAddressesItsRecord
   result = run({StepKind::show_action_bar});
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   EXPECT_EQ(store_bytes(), before) << "record 2 was written back as it was";
+}
+
+// A billing file with damaged amounts, as only a damaged part file holds
+// one: line 2's insurance is beyond what any amount may hold, and the total
+// charges of the second file are not a number.
+class DamagedBillTest : public ViewBillingFileTest {
+ protected:
+  void SetUp() override {
+    BillingFile file = sample_file("SMITH", 1000);
+    set_line(file, 1, "03/10/93", "101", 200, 0);
+    set_line(file, 2, "03/20/93", "102", 100, 50);
+    set_line(file, 3, "04/01/93", "103", 10, 0);
+    BillingFile second = sample_file("JONES", 300);
+    set_line(second, 1, "05/01/93", "201", 100, 0);
+    store_billing_files({file, second});
+    damage(1, 1, 10, 1e300);       // PART22, line 2 insurance
+    damage(0, 2, 59, std::nan(""));  // PART11, total charges
+    damaged = store_bytes();
+  }
+
+  void damage(int part, int n, std::size_t offset, double value) {
+    std::string bytes = file_bytes(part_files[part]);
+    const auto length = static_cast<std::size_t>(claimpad::part_files[part].record_length);
+    bytes.replace(static_cast<std::size_t>(n - 1) * length + offset, 8, encode_double(value));
+    write_file(part_files[part], bytes);
+  }
+
+  // "DAMAGED" at the right of a field of `width` cells from `column`, in
+  // the bar colour, with blanks before it in the screen's.
+  void expect_mark(int r, int column, int width) {
+    EXPECT_EQ(text(r, column, width), std::string(static_cast<std::size_t>(width) - 7, ' ') +
+                                          "DAMAGED") << dump();
+    EXPECT_TRUE(attribute_run(screen, r, column, width - 7, normal)) << r << "," << column;
+    EXPECT_TRUE(attribute_run(screen, r, column + width - 7, 7, bar)) << r << "," << column;
+  }
+
+  std::vector<std::string> damaged;
+};
+
+TEST_F(DamagedBillTest, TheViewMarksTheDamagedAmountsAndTheBalancesAfterThem) {
+  console.type("V1\r");
+  RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  EXPECT_FALSE(result.floating_point_failure);
+  EXPECT_EQ(text(3, 11, 10), "SMITH     ");
+  EXPECT_EQ(text(3, 68, 11), "$  1,000.00");
+  expect_line(1, "03/10/93", "101", "    200.00", "      0.00", "    800.00");
+  EXPECT_EQ(text(8, 4, 10), padded("03/20/93", 10));
+  EXPECT_EQ(text(8, 19, 8), padded("102", 8));
+  expect_mark(8, 31, 10);
+  EXPECT_EQ(text(8, 43, 10), "     50.00");
+  expect_mark(8, 57, 10);
+  EXPECT_EQ(text(9, 31, 10), "     10.00");
+  expect_mark(9, 57, 10);
+  expect_number_only(4);
+  EXPECT_EQ(row(24), padded("               D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU", 80));
+
+  // Leaving as it is writes every byte back as it was stored.
+  console.type("M");
+  result = run({StepKind::show_action_bar});
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  EXPECT_EQ(store_bytes(), damaged);
+}
+
+TEST_F(DamagedBillTest, ALineTypedAgainReplacesOnlyItsOwnAmounts) {
+  console.type("V1\re2\r03/21/93\r102\r100\r50\r");
+  RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  expect_line(2, "03/21/93", "102", "    100.00", "     50.00", "    650.00");
+  expect_line(3, "04/01/93", "103", "     10.00", "      0.00", "    640.00");
+
+  console.type("M");
+  result = run({StepKind::show_action_bar});
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  const std::vector<std::string> now = store_bytes();
+  std::string expected = damaged[1];
+  expected.replace(0, 18, padded("03/21/93", 10) + encode_double(100));
+  EXPECT_EQ(now[1], expected);
+  for (int part : {0, 2, 3, 4, 5}) EXPECT_EQ(now[part], damaged[part]) << part;
+}
+
+TEST_F(DamagedBillTest, DamagedTotalChargesAreMarkedAndTypedAgainAsPersonalData) {
+  console.type("V2\r");
+  RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  expect_mark(3, 68, 11);
+  EXPECT_EQ(text(7, 31, 10), "    100.00");
+  expect_mark(7, 57, 10);
+
+  // The personal data show the mark as well, until the charges are typed.
+  console.type("EP\r");
+  result = run({StepKind::show_action_bar});
+  ASSERT_TRUE(waiting_in(result, StepKind::edit_personal_data)) << dump();
+  expect_mark(3, 11, 11);
+  console.type("5450\r");
+  result = run({StepKind::edit_personal_data});
+  ASSERT_TRUE(waiting_in(result, StepKind::personal_data_bar)) << dump();
+  EXPECT_EQ(text(3, 11, 11), "$    450.00");
+
+  console.type("M");
+  result = run({StepKind::personal_data_bar});
+  ASSERT_TRUE(waiting_in(result, StepKind::show_action_bar)) << dump();
+  EXPECT_EQ(text(3, 68, 11), "$    450.00");
+  expect_line(1, "05/01/93", "201", "    100.00", "      0.00", "    350.00");
+  console.type("M");
+  result = run({StepKind::show_action_bar});
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  std::string expected = damaged[0];
+  expected.replace(93 + 59, 8, encode_double(450));
+  EXPECT_EQ(file_bytes(part_files[0]), expected);
+  EXPECT_EQ(file_bytes(part_files[1]), damaged[1]) << "file 1 keeps its damage";
+}
+
+TEST_F(DamagedBillTest, ADamagedBillCanBeDeleted) {
+  console.type("V1\rDy");
+  RunResult result = run();
+  ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
+  EXPECT_EQ(file_bytes(part_files[1]).substr(10, 8), encode_double(0));
+  EXPECT_EQ(file_bytes(part_files[0]).substr(10, 10), padded("", 10)) << "texts blanked";
+  EXPECT_EQ(file_bytes(part_files[0]).substr(93), damaged[0].substr(93)) << "file 2 untouched";
 }
 
 }  // namespace

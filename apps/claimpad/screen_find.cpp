@@ -41,25 +41,6 @@ constexpr int balance_column = 51;
 constexpr int balance_width = 12;
 constexpr int matched_column = 65;
 
-constexpr int message_row = 25;
-constexpr int message_width = 79;
-
-// A refusal on the message line, in the bar colour, padded to its width
-// (printed without a line end, which would scroll the screen).
-void show_message(Program& program, std::string_view text) {
-  std::string line(text.substr(0, message_width));
-  line.resize(message_width, ' ');
-  program.screen.set_color(bar_red);
-  print_at(program, message_row, 1, line);
-  program.screen.set_color(screen_blue);
-}
-
-void clear_message(Program& program) {
-  program.screen.set_color(screen_blue);
-  program.screen.move_cursor(message_row, 1);
-  program.screen.print_spaces(message_width);
-}
-
 // The text to find, asked until it fits; empty for Enter alone.
 std::string ask_find_text(Program& program) {
   TextScreen& screen = program.screen;
@@ -70,13 +51,13 @@ std::string ask_find_text(Program& program) {
     std::string typed = program.entry.input_text();
     screen.set_color(screen_blue);
     if (typed.size() <= longest_find_text) {
-      clear_message(program);
+      program.entry.clear_message();
       return typed;
     }
     // A long text may have run over several rows: the screen is cleared
     // before the refusal, and the prompt comes back over it.
     screen.clear_window();
-    show_message(program, too_long);
+    program.entry.show_message(too_long);
   }
 }
 
@@ -146,14 +127,14 @@ std::optional<int> ask_match(Program& program, const std::vector<FoundFile>& mat
     const std::optional<float> number = typed_file_number(program.entry.input_number());
     screen.set_color(screen_blue);
     if (number && *number == 0) {
-      clear_message(program);
+      program.entry.clear_message();
       return std::nullopt;
     }
     if (const FoundFile* match = number ? match_numbered(matches, *number) : nullptr) {
-      clear_message(program);
+      program.entry.clear_message();
       return match->number;
     }
-    show_message(program, not_a_match);
+    program.entry.show_message(not_a_match);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "claimpad/steps.h"
-#include "core/calendar_date.h"
 #include "store/billing_layout.h"
 #include "store/follow_up.h"
 
@@ -23,7 +22,6 @@ constexpr std::string_view status_choices =
     "    1/NOT SENT  2/SENT  3/PENDING  4/DENIED  5/APPEALED  6/PAID  7/CLOSED      ";
 static_assert(status_choices.size() == 79);
 constexpr std::string_view too_long = "TOO LONG  - PRESS ANY KEY";
-constexpr std::string_view not_a_date = "NOT A DATE - PRESS ANY KEY";
 
 // One text value of the list: its row, its label with blanks over the
 // value, where it is typed, how long it may be, and whether it must be a
@@ -35,7 +33,6 @@ struct TextChoice {
   int limit;
   std::string FollowUp::*value;
   bool date = false;
-  bool whole_line = false;
 };
 
 constexpr TextChoice claim_choice{1, "1-CLAIM #:                     ", 12,
@@ -44,14 +41,12 @@ constexpr TextChoice date_choice{2, "3-FOLLOW-UP DATE:           ", 19,
                                  follow_up_date_field.typed_limit, &FollowUp::date, true};
 constexpr TextChoice note_choice{
     3, "4-NOTE:                                                             ", 9,
-    note_field.typed_limit, &FollowUp::note, false, true};
+    note_field.typed_limit, &FollowUp::note};
 
 constexpr int status_row = 1;
 constexpr int status_column = 40;
 constexpr std::string_view status_label = "2-STATUS: ";
 constexpr int status_blanks = 8;  // the longest status name
-
-bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 void show_status(Program& program) {
   TextScreen& screen = program.screen;
@@ -94,14 +89,6 @@ void refuse_at(Program& program, const TextChoice& choice, std::string_view mess
   blank_row(program, choice);
 }
 
-// A note is a line of words, commas and all; the other texts are one item,
-// as every other entry takes it.
-std::string typed_text(Program& program, const TextChoice& choice) {
-  if (!choice.whole_line) return program.entry.input_text();
-  program.entry.read_entry_line();
-  return std::string(program.entry.entry_line());
-}
-
 // Asks a text value until it fits its limit (and, for the date, is a real
 // date or empty).
 void change_text(Program& program, const TextChoice& choice) {
@@ -109,13 +96,13 @@ void change_text(Program& program, const TextChoice& choice) {
   while (true) {
     print_line_at(program, choice.row, 1, choice.label);
     screen.move_cursor(choice.row, choice.entry_column);
-    std::string typed = typed_text(program, choice);
+    // A date that is no date is refused by the entry itself, on the
+    // message line, as every date field is.
+    EntryRules rules;
+    rules.date = choice.date;
+    std::string typed = *program.entry.input_text(rules);
     if (static_cast<int>(typed.size()) > choice.limit) {
       refuse_at(program, choice, too_long);
-      continue;
-    }
-    if (choice.date && !blank(typed) && !read_typed_date(typed)) {
-      refuse_at(program, choice, not_a_date);
       continue;
     }
     program.working.follow_up.*choice.value = std::move(typed);

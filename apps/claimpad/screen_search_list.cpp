@@ -1,6 +1,8 @@
 // The search list: every billing file of the store, twenty to a page, one
 // line each with its number and four of its stored texts, so the user can
-// open one by number in the view. Nothing is written here.
+// open one by number in the view. A billing file with a damaged amount is
+// marked on its line, so the user finds it and can mend it in the view.
+// Nothing is written here.
 
 #include <algorithm>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "console/number_print.h"
 #include "core/number_format.h"
 #include "core/amount.h"
+#include "store/billing_page.h"
 
 namespace claimpad {
 
@@ -24,6 +27,8 @@ constexpr int page_size = 20;
 constexpr std::string_view number_prompt = "ENTER FILE # OR <RETURN> FOR MENU:              ";
 constexpr std::string_view out_of_range = "NUMBER OUT OF RANGE. PLEASE TRY AGAIN.";
 constexpr std::string_view more_or_menu = "L/LIST MORE FILES OR M/MAIN MENU ";
+// The damaged mark stands after the provider, which ends in column 71.
+constexpr int damaged_mark_column = 73;
 
 struct Page {
   int first;
@@ -39,27 +44,31 @@ void show_heading(Program& program, int rule_length) {
   screen.line_end();
 }
 
-// One line per billing file of the page. The first file is listed even when
-// the page is empty (an empty store shows number 1 with blank fields).
+// One line per billing file of the page, from one read of each part the
+// page needs. The first file is listed even when the page is empty (an
+// empty store shows number 1 with blank fields).
 void list_page(Program& program, const Page& page) {
   TextScreen& screen = program.screen;
-  const BillingFile& file = program.working;
-  int n = page.first;
-  while (true) {
-    program.store.load_billing_file(program.working, n);
+  BillingPage read;
+  read.read(program.files, page.first, page.last);
+  for (int n = read.first(); n <= read.last(); ++n) {
     screen.print_text("#");
     print_number(screen, n);
     screen.tab_to(7);
-    screen.print_text(file.date);
+    screen.print_text(read.text(n, FieldKind::date));
     screen.tab_to(18);
-    screen.print_text(file.patient);
+    screen.print_text(read.text(n, FieldKind::patient));
     screen.tab_to(30);
-    screen.print_text(file.reason);
+    screen.print_text(read.text(n, FieldKind::reason));
     screen.tab_to(52);
-    screen.print_text(file.provider);
+    screen.print_text(read.text(n, FieldKind::provider));
+    if (read.damaged(n)) {
+      screen.tab_to(damaged_mark_column);
+      screen.set_color(bar_red);
+      screen.print_text(damaged_mark);
+      screen.set_color(screen_blue);
+    }
     screen.line_end();
-    if (n >= page.last) break;
-    ++n;
   }
 }
 

@@ -2,6 +2,11 @@
 // its running balances, the action bar, the delete question and the edit
 // prompt. Nothing reaches the store until the user leaves through the action
 // bar (the file is written back under its number) or deletes it.
+//
+// A damaged amount (held as 0 by the load) is marked instead of shown, and so
+// is every balance that follows from it; the user may type its line or the
+// total charges again, or delete the file. Leaving writes a damaged amount
+// that was not typed again back as it was stored.
 
 #include <optional>
 #include <string>
@@ -54,34 +59,42 @@ bool holds_anything(const PaymentLine& line) {
          line.insurance_payment != 0 || line.own_payment != 0;
 }
 
-// The last payment line that holds anything; line 1 is always shown.
+bool damaged_line(const BillingFile& file, int k) {
+  return file.damaged.holds(DamagedAmounts::insurance_slot(k)) ||
+         file.damaged.holds(DamagedAmounts::own_slot(k));
+}
+
+// The last payment line that holds anything, a damaged amount included;
+// line 1 is always shown.
 int last_line_with_content(const BillingFile& file) {
   int last = 1;
   for (int k = 2; k <= payment_line_count; ++k) {
-    if (holds_anything(file.line(k))) last = k;
+    if (holds_anything(file.line(k)) || damaged_line(file, k)) last = k;
   }
   return last;
 }
 
-void print_amount_at(Program& program, int row, int column, double amount) {
+void print_amount_at(Program& program, int row, int column, double amount, bool damaged) {
   program.screen.move_cursor(row, column);
-  print_using(program.screen, amount_mask, amount);
-  program.screen.line_end();
+  print_amount_or_mark(program, amount_mask, amount, damaged);
 }
 
 // One payment line on its row: label, date, check number, both payments and
-// the balance after it.
-void show_payment_line(Program& program, int k, double balance) {
-  const PaymentLine& line = program.working.line(k);
+// the balance after it (marked when it follows from a damaged amount).
+void show_payment_line(Program& program, int k, double balance, bool balance_damaged) {
+  const BillingFile& file = program.working;
+  const PaymentLine& line = file.line(k);
   const int row = row_of_line(k);
   std::string label = std::to_string(k) + ". ";
   print_at(program, row, 1, label);  // the date follows from line_date_column
   program.screen.print_text(line.date);
   program.screen.line_end();
   print_line_at(program, row, check_number_column, line.check_number);
-  print_amount_at(program, row, insurance_shown_column, line.insurance_payment);
-  print_amount_at(program, row, own_shown_column, line.own_payment);
-  print_amount_at(program, row, balance_column, balance);
+  print_amount_at(program, row, insurance_shown_column, line.insurance_payment,
+                  file.damaged.holds(DamagedAmounts::insurance_slot(k)));
+  print_amount_at(program, row, own_shown_column, line.own_payment,
+                  file.damaged.holds(DamagedAmounts::own_slot(k)));
+  print_amount_at(program, row, balance_column, balance, balance_damaged);
 }
 
 // The banner on row 24 while the store is written.
@@ -99,8 +112,8 @@ void show_header(Program& program) {
   print_line_at(program, 3, 23, file.reason);
   print_line_at(program, 3, 45, file.provider);
   program.screen.move_cursor(3, 68);
-  print_using(program.screen, money_mask, file.total_charges);
-  program.screen.line_end();
+  print_amount_or_mark(program, money_mask, file.total_charges,
+                       file.damaged.holds(DamagedAmounts::total_charges_slot));
 }
 
 // Row 24 blanked in the screen colour, with the pen left in the bar colour
@@ -115,6 +128,19 @@ void blank_bar_row(Program& program) {
 }
 
 }  // namespace
+
+void print_amount_or_mark(Program& program, std::string_view mask, double amount, bool damaged) {
+  TextScreen& screen = program.screen;
+  if (damaged) {
+    screen.print_spaces(static_cast<int>(mask.size() - damaged_mark.size()));
+    screen.set_color(bar_red);
+    screen.print_text(damaged_mark);
+    screen.set_color(screen_blue);
+  } else {
+    print_using(screen, mask, amount);
+  }
+  screen.line_end();
+}
 
 Step view_billing_file(Program& program, const Step&) {
   TextScreen& screen = program.screen;
@@ -148,9 +174,14 @@ Step show_billing_file(Program& program, const Step&) {
 
   // A payment line that holds nothing does not hide the lines after it:
   // every line up to the last one with content is shown.
-  const RunningBalances balances = running_balances(program.working);
-  const int last = last_line_with_content(program.working);
-  for (int k = 1; k <= last; ++k) show_payment_line(program, k, balances[k]);
+  const BillingFile& file = program.working;
+  const RunningBalances balances = running_balances(file);
+  const int last = last_line_with_content(file);
+  bool balance_damaged = file.damaged.holds(DamagedAmounts::total_charges_slot);
+  for (int k = 1; k <= last; ++k) {
+    balance_damaged = balance_damaged || damaged_line(file, k);
+    show_payment_line(program, k, balances[k], balance_damaged);
+  }
   show_follow_up(program);
   if (last == payment_line_count) return {StepKind::edit_prompt};
   return {StepKind::show_action_bar};
@@ -220,7 +251,11 @@ Step edit_prompt(Program& program, const Step&) {
 
   if (choice == "p" || choice == "P") return {StepKind::edit_personal_data};
   if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '9') {
-    return {StepKind::enter_payment_line, choice[0] - '0', LineMode::edit};
+    // The line is typed again whole (an empty date empties it), so its
+    // amounts are what the user types from here on.
+    const int k = choice[0] - '0';
+    program.working.damaged.typed_line(k);
+    return {StepKind::enter_payment_line, k, LineMode::edit};
   }
   if (choice == "m" || choice == "M") return {StepKind::show_action_bar};
 

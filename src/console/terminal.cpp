@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
@@ -105,13 +106,6 @@ constexpr Handler handlers[] = {
 };
 constexpr std::size_t handler_count = sizeof handlers / sizeof handlers[0];
 
-std::int64_t now_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t now_ms() { return now_us() / 1000; }
-
 // A draw looks at the keyboard for a Ctrl-C at most this often: each look is
 // a system call, and a millisecond is far below what a person can tell.
 constexpr std::int64_t ctrl_c_look_interval_us = 1000;
@@ -142,6 +136,8 @@ struct Terminal::State {
   DisplayState display;
   std::optional<Frame> model;
   std::sig_atomic_t breaks_seen = 0;
+  // A Ctrl-C typed while the notice hid the screen: a break, like SIGINT.
+  bool hidden_break = false;
   // The last time nothing was waiting to be read: bytes read later came
   // after it, however late the program got to read them.
   std::int64_t quiet_at_ms = 0;
@@ -151,8 +147,18 @@ struct Terminal::State {
   std::array<struct sigaction, handler_count> old_actions{};
   std::string out;
 
-  State(int in, int out, bool utf8)
-      : in_fd(in), out_fd(out), kind{utf8 ? GlyphSet::utf8 : GlyphSet::ascii}, keys(utf8) {}
+  // Every time the terminal goes by, the key decoder's included.
+  MonotonicClock clock;
+
+  State(int in, int out, bool utf8, MonotonicClock given_clock)
+      : in_fd(in),
+        out_fd(out),
+        kind{utf8 ? GlyphSet::utf8 : GlyphSet::ascii},
+        keys(utf8),
+        clock(std::move(given_clock)) {}
+
+  std::int64_t now_us() const { return clock(); }
+  std::int64_t now_ms() const { return clock() / 1000; }
 
   void enter_raw();
   void leave_raw();
@@ -368,17 +374,23 @@ bool Terminal::standard_streams_are_terminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
+std::int64_t steady_microseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
 
-Terminal::Terminal(int in_fd, int out_fd)
-    : state_(std::make_unique<State>(in_fd, out_fd, environment_locale_is_utf8())) {
+Terminal::Terminal(int in_fd, int out_fd, MonotonicClock clock)
+    : state_(std::make_unique<State>(in_fd, out_fd, environment_locale_is_utf8(),
+                                     std::move(clock))) {
   State& s = *state_;
   s.have_saved_modes = tcgetattr(s.in_fd, &s.saved_modes) == 0;
   static const bool exit_hook = std::atexit(emergency_restore) == 0;
   (void)exit_hook;
   s.install_handlers();
   s.breaks_seen = break_count;
-  s.quiet_at_ms = now_ms();
+  s.quiet_at_ms = s.now_ms();
   s.enter_raw();
   s.measure();
   // The first present clears and draws the whole frame.
@@ -407,15 +419,22 @@ int Terminal::wait_key() {
       s.breaks_seen = break_count;
       return woken_by_break;
     }
-    // While the notice is up, keys stay queued until the terminal fits. A
-    // key is decided on the bytes read so far: a whole one needs no more,
+    // A key is decided on the bytes read so far: a whole one needs no more,
     // and a started one waits below until more come or its time is up.
-    int timeout = -1;
-    if (s.fits) {
-      if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) return *key;
-      if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
-        timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - now_ms()));
+    if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) {
+      if (s.fits) return *key;
+      // The notice hides the screen: the key would act on a question or a
+      // prompt nobody can see. The screen waits on, just as it was.
+      if (*key == key_ctrl_c) {
+        s.hidden_break = true;
+        return woken_by_break;
       }
+      ring_bell();
+      continue;
+    }
+    int timeout = -1;
+    if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
+      timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - s.now_ms()));
     }
     s.wait_for_input(timeout);
   }
@@ -425,13 +444,19 @@ int Terminal::wait_key() {
 // that comes later can change the answer, and the keyboard is not asked.
 bool Terminal::take_waiting_ctrl_c() {
   State& s = *state_;
-  if (s.keys.empty() && now_us() - s.looked_at_us >= ctrl_c_look_interval_us) {
+  if (s.keys.empty() && s.now_us() - s.looked_at_us >= ctrl_c_look_interval_us) {
     s.look_for_input();
   }
   return s.keys.take_leading_ctrl_c();
 }
 
-bool Terminal::break_reported() const { return break_flag != 0; }
+bool Terminal::break_reported() const { return break_flag != 0 || state_->hidden_break; }
+
+void Terminal::ring_bell() {
+  State& s = *state_;
+  s.out += '\a';
+  s.write_out();
+}
 
 void Terminal::restore() {
   State& s = *state_;

@@ -8,6 +8,9 @@
 // screen: at every end the last screen stays. Input decodes escape sequences
 // into one key of code 0, a lone Esc into 27 after a short wait, UTF-8 into
 // code page 437. SIGINT, SIGTERM, SIGHUP and SIGQUIT only report a break.
+// While the window is too small the screen is hidden behind a notice, and no
+// key may act on what nobody sees: every key is dropped with the bell, except
+// Ctrl-C, which reports a break as the signal would.
 // A draw looks at the keyboard for a Ctrl-C at most once a millisecond, and
 // not at all while a key is already waiting.
 //
@@ -16,6 +19,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +31,13 @@
 
 namespace claimpad {
 
+// Microseconds on a clock that never goes back. The terminal reads the time
+// only through the one it is given (as the key decoder is told the time),
+// so the escape wait and the Ctrl-C look interval can be checked against a
+// clock that a test moves.
+using MonotonicClock = std::function<std::int64_t()>;
+std::int64_t steady_microseconds();
+
 class Terminal final : public Console {
  public:
   // Whether standard input and output are both terminals.
@@ -34,7 +46,7 @@ class Terminal final : public Console {
   // Takes over the terminal on standard input and output (or on the given
   // descriptors): raw mode and signal handlers. The first present clears it.
   Terminal();
-  Terminal(int in_fd, int out_fd);
+  Terminal(int in_fd, int out_fd, MonotonicClock clock = steady_microseconds);
   // Restores the terminal if restore() has not run.
   ~Terminal() override;
 
@@ -45,6 +57,7 @@ class Terminal final : public Console {
   int wait_key() override;
   bool take_waiting_ctrl_c() override;
   bool break_reported() const override;
+  void ring_bell() override;
 
   // Every end: the saved modes back, colours reset, the cursor shown at the
   // logical cursor of the last frame; the screen stays as it is.

@@ -19,6 +19,14 @@ void clear_billing_file(BillingFile& file) {
     line.own_payment = 0;
   }
   clear_follow_up(file.follow_up);
+  file.damaged = DamagedAmounts{};
+}
+
+bool DamagedAmounts::any() const {
+  for (const std::string& bytes : stored_) {
+    if (!bytes.empty()) return true;
+  }
+  return false;
 }
 
 double next_balance(double previous, const PaymentLine& line) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "store/follow_up.h"
 
@@ -19,6 +20,36 @@ struct PaymentLine {
 
 inline constexpr int payment_line_count = 9;
 
+// The amounts of a billing file that a load found damaged, each with its
+// stored bytes. The working copy holds 0 for a damaged amount, which the
+// screens mark instead of showing, until the user types it again; a save
+// writes the stored bytes of the others back as they were, so only what was
+// typed changes.
+class DamagedAmounts {
+ public:
+  // Slot 0 is the total charges, slots 2k - 1 and 2k line k's insurance
+  // and own payment.
+  static constexpr int slot_count = 1 + 2 * payment_line_count;
+  static constexpr int total_charges_slot = 0;
+  static constexpr int insurance_slot(int k) { return 2 * k - 1; }
+  static constexpr int own_slot(int k) { return 2 * k; }
+
+  bool any() const;
+  bool holds(int slot) const { return !stored_[slot].empty(); }
+  // The stored bytes of a damaged amount; empty for a sound one.
+  const std::string& stored(int slot) const { return stored_[slot]; }
+  void keep(int slot, std::string bytes) { stored_[slot] = std::move(bytes); }
+  // What the user typed replaces the damaged amount.
+  void typed(int slot) { stored_[slot].clear(); }
+  void typed_line(int k) {
+    typed(insurance_slot(k));
+    typed(own_slot(k));
+  }
+
+ private:
+  std::array<std::string, slot_count> stored_;
+};
+
 // The working copy of one billing file. Text fields hold what was typed
 // until a load replaces them with their full stored width.
 struct BillingFile {
@@ -30,6 +61,7 @@ struct BillingFile {
   std::string account_number;
   std::array<PaymentLine, payment_line_count> payment_lines;  // line k is payment_lines[k - 1]
   FollowUp follow_up;
+  DamagedAmounts damaged;
 
   PaymentLine& line(int k) { return payment_lines[k - 1]; }
   const PaymentLine& line(int k) const { return payment_lines[k - 1]; }
@@ -39,7 +71,7 @@ struct BillingFile {
 inline constexpr int max_billing_files = 32767;
 
 // Blanks the texts (each as wide as the field table says), zeroes the
-// amounts and takes the follow-up data away.
+// amounts and takes the follow-up data away; nothing is damaged any more.
 void clear_billing_file(BillingFile& file);
 
 // balance k = balance k-1 - (insurance k + own payment k), rounded to the

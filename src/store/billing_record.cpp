@@ -42,10 +42,22 @@ void split_part_record(int part, std::string_view record, RecordFields& fields) 
   }
 }
 
+int damaged_slot_of(const RecordField& field) {
+  switch (field.kind) {
+    case FieldKind::total_charges: return DamagedAmounts::total_charges_slot;
+    case FieldKind::line_insurance: return DamagedAmounts::insurance_slot(field.line);
+    default: return DamagedAmounts::own_slot(field.line);
+  }
+}
+
 void decode_billing_file(const RecordFields& fields, BillingFile& file) {
   for_each_record_field([&](const RecordField& field, std::size_t index) {
     if (is_amount(field.kind)) {
-      amount_field(file, field) = loaded_amount(decode_double(fields[index]));
+      const std::string& bytes = fields[index];
+      const bool damaged = is_damaged_amount(bytes);
+      amount_field(file, field) = damaged ? 0.0 : loaded_amount(decode_double(bytes));
+      file.damaged.keep(damaged_slot_of(field),
+                        damaged ? bytes.substr(0, amount_width) : std::string());
     } else {
       text_field(file, field) = fields[index];
     }
@@ -54,8 +66,14 @@ void decode_billing_file(const RecordFields& fields, BillingFile& file) {
 
 void encode_billing_file(const BillingFile& file, RecordFields& fields) {
   for_each_record_field([&](const RecordField& field, std::size_t index) {
-    fields[index] =
-        is_amount(field.kind) ? encode_double(amount_field(file, field)) : text_field(file, field);
+    if (!is_amount(field.kind)) {
+      fields[index] = text_field(file, field);
+    } else if (const std::string& kept = file.damaged.stored(damaged_slot_of(field));
+               !kept.empty()) {
+      fields[index] = kept;
+    } else {
+      fields[index] = encode_double(amount_field(file, field));
+    }
   });
 }
 

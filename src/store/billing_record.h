@@ -51,12 +51,17 @@ std::size_t first_field_of(int part);
 // them; bytes past the record length are not looked at.
 void split_part_record(int part, std::string_view record, RecordFields& fields);
 
+// The slot in DamagedAmounts of an amount field.
+int damaged_slot_of(const RecordField& field);
+
 // The working copy from the record fields: texts as stored, amounts rounded
-// to the cent. A damaged amount ends with the floating-point failure.
+// to the cent. A damaged amount is held as 0 and kept, with its stored
+// bytes, among the file's damaged amounts.
 void decode_billing_file(const RecordFields& fields, BillingFile& file);
 
 // The record fields of a working copy: each text as it is held (the write
-// pads or cuts it), each amount as its 8 bytes.
+// pads or cuts it), each amount as its 8 bytes; a damaged amount that was
+// not typed again gets its stored bytes back.
 void encode_billing_file(const BillingFile& file, RecordFields& fields);
 
 // Whether the 8 bytes of a stored amount hold a damaged amount

@@ -1,8 +1,8 @@
-// A damaged store met by the real program: an amount too large for single
-// precision (only a damaged part file holds one) ends the program with the
-// floating-point failure on the console, the terminal given back first;
-// parts that disagree end it with failure 21 at the open and a line on
-// standard error that names the part.
+// A damaged store met by the real program: a bill with an amount too large
+// for single precision (only a damaged part file holds one) is marked in the
+// search list and in the view, and leaving the view writes it back as it
+// was; parts that disagree end the program with failure 21 at the open and
+// a line on standard error that names the part.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,7 +19,7 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TEST(DamagedStore, AnAmountBeyondSinglePrecisionIsTheFloatingPointFailure) {
+TEST(DamagedStore, ABillWithAnAmountBeyondSinglePrecisionIsMarkedAndKept) {
   TempFolder folder;
   write_bytes(folder.file("DRIVE.DAT"), "C");
   const std::string drive = drive_folder(folder.path(), 'C');
@@ -44,14 +44,21 @@ TEST(DamagedStore, AnAmountBeyondSinglePrecisionIsTheFloatingPointFailure) {
   options.folder = folder.path();
   PtySession session(options);
   ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  1")) << session.dump();
-  session.send("V");
-  ASSERT_TRUE(session.wait_for_text(1, 1, "WHICH FILE :")) << session.dump();
+  session.send("S");
+  ASSERT_TRUE(session.wait_for_text(24, 20, "ENTER FILE #")) << session.dump();
+  ASSERT_TRUE(session.wait_for_text(3, 73, "DAMAGED")) << session.dump();
+  EXPECT_EQ(session.background(3, 73), 4) << "the bars' red";
   session.send("1\r");
-  ASSERT_EQ(session.wait_exit(), 2) << session.dump();
-  EXPECT_NE(session.output().find(" Floating point error.\r\n"), std::string::npos)
-      << "the message comes after the terminal is given back, with a line end";
+  ASSERT_TRUE(session.wait_for_text(24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU")) << session.dump();
+  ASSERT_TRUE(session.wait_for_text(3, 68, "    DAMAGED")) << session.dump();
+  EXPECT_EQ(session.background(3, 72), 4);
+  session.send("M");
+  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  1")) << session.dump();
+  session.send("Q");
+  ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  EXPECT_EQ(session.output().find("Floating point error"), std::string::npos);
   EXPECT_EQ(terminal_given_back_faults(session), "");
-  // The store is as it was: the failure wrote nothing.
+  // The save wrote the damaged amount back as it was stored.
   EXPECT_EQ(read_file(drive + "/PART11.CLM"), record);
 }
 
