@@ -61,6 +61,7 @@ class LeavingConsole final : public Console {
   void present(const TextScreen&) override {}
   int wait_key() override { return 'M'; }
   bool take_waiting_ctrl_c() override { return false; }
+  void ring_bell() override {}
   bool break_reported() const override { return false; }
 };
 
@@ -104,6 +105,11 @@ void append_records(int n, std::vector<std::string>& parts) {
         case FieldKind::line_own:
           parts[p] += encode_double(cents(100 + (n * 13 + field.line * 7) % 2000));
           break;
+        // The follow-up fields lie in a part of their own, not in these.
+        case FieldKind::claim_number:
+        case FieldKind::status:
+        case FieldKind::follow_up_date:
+        case FieldKind::note: break;
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "report/report_aging_buckets.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -26,11 +27,6 @@ constexpr int longest_bar = screen_columns - bar_column;  // the last column sta
 
 constexpr FieldPlace date_place = place_of(FieldKind::date);
 
-struct Tally {
-  int files = 0;
-  Cents open = 0;
-};
-
 // Blocks in proportion to the largest balance, rounded; any balance at all
 // gets one, so no open money is left without a bar.
 int bar_length(Cents open, Cents largest) {
@@ -41,27 +37,32 @@ int bar_length(Cents open, Cents largest) {
 
 }  // namespace
 
-Step show_aging(Program& program, const Step&) {
-  std::array<Tally, aging_buckets.size()> tallies{};
+AgingFigures add_up_aging(Program& program) {
+  AgingFigures figures;
   scan_store(program, [&](const ScannedFile& scanned) {
-    const FileFigures& figures = scanned.figures();
-    if (standing_of(figures) != Standing::open) return;
-    Tally& tally =
-        tallies[static_cast<std::size_t>(aging_bucket_of(scanned.text(date_place), program.today))];
+    const FileFigures& file = scanned.figures();
+    if (standing_of(file) != Standing::open) return;
+    AgingTally& tally = figures.bands[static_cast<std::size_t>(
+        aging_bucket_of(scanned.text(date_place), program.today))];
     ++tally.files;
-    tally.open += figures.open;
+    tally.open += file.open;
   });
+  for (const AgingTally& tally : figures.bands) {
+    figures.total.files += tally.files;
+    figures.total.open += tally.open;
+  }
+  return figures;
+}
 
+Step show_aging(Program& program, const Step&) {
+  const AgingFigures figures = add_up_aging(program);
+  const auto& tallies = figures.bands;
   draw_frame(program, "AGING OF THE OPEN FILES");
   print_at(program, 3, files_column, right_aligned("FILES", files_width));
   print_at(program, 3, balance_column, right_aligned("OPEN BALANCE", balance_width));
   Cents largest = 0;
-  Tally total;
-  for (const Tally& tally : tallies) {
-    largest = std::max(largest, tally.open);
-    total.files += tally.files;
-    total.open += tally.open;
-  }
+  for (const AgingTally& tally : tallies) largest = std::max(largest, tally.open);
+  const AgingTally& total = figures.total;
   TextScreen& screen = program.screen;
   for (std::size_t i = 0; i < aging_buckets.size(); ++i) {
     const int row = 5 + 2 * static_cast<int>(i);

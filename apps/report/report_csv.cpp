@@ -17,20 +17,20 @@ std::string_view without_trailing_blanks(std::string_view text) {
   return text;
 }
 
-void append_cell(std::string& out, CellKind kind, const ExportCell& cell) {
+void append_cell(std::string& out, ExportKind kind, const ExportCell& cell) {
   if (cell.empty) return;
   switch (kind) {
-    case CellKind::number: {
+    case ExportKind::number: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, cell.number).ptr;
       out.append(digits, end);
       break;
     }
-    case CellKind::text:
-    case CellKind::code: append_text_field(out, cell.text); break;
-    case CellKind::amount: append_cents_text(out, cell.number, false); break;
-    case CellKind::date: append_iso_text(out, cell.date); break;
-    case CellKind::word: out += cell.text; break;
+    case ExportKind::text:
+    case ExportKind::code: append_text_field(out, cell.text); break;
+    case ExportKind::amount: append_cents_text(out, cell.number, false); break;
+    case ExportKind::date: append_iso_text(out, cell.date); break;
+    case ExportKind::word: out += cell.text; break;
   }
 }
 

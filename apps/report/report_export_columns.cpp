@@ -47,51 +47,51 @@ constexpr std::array<ExportColumn, A + B> joined(const std::array<ExportColumn, 
 
 // The columns every row of a billing file starts with, in both tables.
 constexpr std::array<ExportColumn, 8> file_columns = {{
-    {"file", CellKind::number, 6, true, [](const ExportRow& r) { return number_cell(r.number); }},
-    {"date", CellKind::text, 10, true, [](const ExportRow& r) { return text_cell(r.file.date); }},
-    {"date_iso", CellKind::date, 11, true,
+    {"file", ExportKind::number, 6, true, [](const ExportRow& r) { return number_cell(r.number); }},
+    {"date", ExportKind::text, 10, true, [](const ExportRow& r) { return text_cell(r.file.date); }},
+    {"date_iso", ExportKind::date, 11, true,
      [](const ExportRow& r) { return date_cell(r.file.date); }},
-    {"patient", CellKind::text, 22, true,
+    {"patient", ExportKind::text, 22, true,
      [](const ExportRow& r) { return text_cell(r.file.patient); }},
-    {"reason", CellKind::text, 22, true,
+    {"reason", ExportKind::text, 22, true,
      [](const ExportRow& r) { return text_cell(r.file.reason); }},
-    {"provider", CellKind::text, 22, true,
+    {"provider", ExportKind::text, 22, true,
      [](const ExportRow& r) { return text_cell(r.file.provider); }},
-    {"account", CellKind::code, 14, true,
+    {"account", ExportKind::code, 14, true,
      [](const ExportRow& r) { return text_cell(r.file.account_number); }},
-    {"total_charges", CellKind::amount, 14, true,
+    {"total_charges", ExportKind::amount, 14, true,
      [](const ExportRow& r) { return number_cell(r.figures.charges); }},
 }};
 
 constexpr auto all_payment_columns = joined(file_columns, std::array<ExportColumn, 7>{{
-    {"line", CellKind::number, 5, false,
+    {"line", ExportKind::number, 5, false,
      [](const ExportRow& r) { return r.line == 0 ? empty_cell() : number_cell(r.line); }},
-    {"payment_date", CellKind::text, 13, false,
+    {"payment_date", ExportKind::text, 13, false,
      [](const ExportRow& r) {
        return line_cell(r, [](const PaymentLine& line) { return text_cell(line.date); });
      }},
-    {"payment_date_iso", CellKind::date, 17, false,
+    {"payment_date_iso", ExportKind::date, 17, false,
      [](const ExportRow& r) {
        return line_cell(r, [](const PaymentLine& line) { return date_cell(line.date); });
      }},
-    {"check", CellKind::code, 12, false,
+    {"check", ExportKind::code, 12, false,
      [](const ExportRow& r) {
        return line_cell(r, [](const PaymentLine& line) { return text_cell(line.check_number); });
      }},
-    {"insurance", CellKind::amount, 12, false,
+    {"insurance", ExportKind::amount, 12, false,
      [](const ExportRow& r) {
        return line_cell(r, [](const PaymentLine& line) {
          return number_cell(whole_cents(line.insurance_payment));
        });
      }},
-    {"own", CellKind::amount, 12, false,
+    {"own", ExportKind::amount, 12, false,
      [](const ExportRow& r) {
        return line_cell(r, [](const PaymentLine& line) {
          return number_cell(whole_cents(line.own_payment));
        });
      }},
     // The running balance after the line; the charges on the row of no line.
-    {"balance", CellKind::amount, 14, false,
+    {"balance", ExportKind::amount, 14, false,
      [](const ExportRow& r) {
        return number_cell(r.line == 0 ? r.figures.charges
                                       : whole_cents(r.figures.balances[static_cast<std::size_t>(r.line)]));
@@ -99,16 +99,16 @@ constexpr auto all_payment_columns = joined(file_columns, std::array<ExportColum
 }});
 
 constexpr auto all_bill_columns = joined(file_columns, std::array<ExportColumn, 5>{{
-    {"insurance_paid", CellKind::amount, 14, true,
+    {"insurance_paid", ExportKind::amount, 14, true,
      [](const ExportRow& r) { return number_cell(r.figures.insurance); }},
-    {"own_paid", CellKind::amount, 14, true,
+    {"own_paid", ExportKind::amount, 14, true,
      [](const ExportRow& r) { return number_cell(r.figures.own); }},
-    {"open_balance", CellKind::amount, 14, true,
+    {"open_balance", ExportKind::amount, 14, true,
      [](const ExportRow& r) { return number_cell(r.figures.open); }},
-    {"state", CellKind::word, 8, true,
+    {"state", ExportKind::word, 8, true,
      [](const ExportRow& r) { return text_cell(state_word(standing_of(r.figures))); }},
     // Days from the bill's date to today (0 for a date after today).
-    {"age_days", CellKind::number, 9, true,
+    {"age_days", ExportKind::number, 9, true,
      [](const ExportRow& r) {
        CalendarDate date;
        if (!read_typed_date(r.file.date, date)) return empty_cell();

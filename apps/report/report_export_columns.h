@@ -32,7 +32,7 @@ struct ExportRow {
 // check number, so a spreadsheet keeps it as text with its leading zeros; an
 // amount in whole cents; a calendar date (ISO in the CSV files, a real
 // date in the workbook); a plain ASCII word.
-enum class CellKind { number, text, code, amount, date, word };
+enum class ExportKind { number, text, code, amount, date, word };
 
 // One cell: `empty`, or the member its column's kind names.
 struct ExportCell {
@@ -44,7 +44,7 @@ struct ExportCell {
 
 struct ExportColumn {
   std::string_view name;
-  CellKind kind;
+  ExportKind kind;
   double width;   // in the workbook, in characters
   bool per_file;  // the same on every row of a billing file
   ExportCell (*cell)(const ExportRow& row);

@@ -56,24 +56,24 @@ struct ExportWorkbook::Sheets {
     if (failure == LXW_NO_ERROR) failure = error;
   }
 
-  void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, CellKind kind,
+  void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, ExportKind kind,
                   const ExportCell& cell) {
     if (cell.empty) return;
     switch (kind) {
-      case CellKind::number:
+      case ExportKind::number:
         note(worksheet_write_number(sheet, row, col, static_cast<double>(cell.number), nullptr));
         break;
-      case CellKind::text:
-      case CellKind::code:
+      case ExportKind::text:
+      case ExportKind::code:
         text.clear();
         append_utf8_text(text, cell.text);
         if (!text.empty()) note(worksheet_write_string(sheet, row, col, text.c_str(), nullptr));
         break;
-      case CellKind::amount:
+      case ExportKind::amount:
         note(worksheet_write_number(sheet, row, col, static_cast<double>(cell.number) / 100, amount));
         break;
-      case CellKind::date: write_date(sheet, row, col, cell.date); break;
-      case CellKind::word:
+      case ExportKind::date: write_date(sheet, row, col, cell.date); break;
+      case ExportKind::word:
         text.assign(cell.text);
         note(worksheet_write_string(sheet, row, col, text.c_str(), nullptr));
         break;
