@@ -223,10 +223,9 @@ TEST_F(ReportExportTest, TheBillsAddUpToTheSummary) {
   EXPECT_EQ(sum("own_paid"), summary_figure("OWN PAYMENTS"));
   EXPECT_EQ(sum("open_balance", "open"), summary_figure("OPEN BALANCE"));
   EXPECT_EQ(sum("open_balance"), sum("total_charges") - sum("insurance_paid") - sum("own_paid"));
+  EXPECT_EQ(sum("open_balance", "credit"), summary_figure("CREDITS"));
+  EXPECT_EQ(sum("open_balance"), summary_figure("NET OWED"));
   EXPECT_EQ(sum("open_balance"), 10038992) << "the net owed of the store";
-  if (const std::optional<long long> net = summary_figure("NET OWED")) {
-    EXPECT_EQ(sum("open_balance"), *net);
-  }
 }
 
 TEST_F(ReportExportTest, GoesThroughTemporariesBesideTheFilesAndReplacesTheOldOnes) {

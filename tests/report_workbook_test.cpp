@@ -165,8 +165,8 @@ TEST_F(ReportWorkbookTest, TheFormulasComeToTheFiguresOfTheScreens) {
     return figure.value_or(-1);
   };
   for (const char* label : {"BILLING FILES", "TOTAL CHARGES", "INSURANCE PAYMENTS", "OWN PAYMENTS",
-                            "OPEN BALANCE", "OPEN FILES", "SETTLED FILES", "FILES IN CREDIT",
-                            "DAMAGED RECORDS"}) {
+                            "OPEN BALANCE", "CREDITS", "NET OWED", "OPEN FILES",
+                            "SETTLED FILES", "FILES IN CREDIT", "DAMAGED RECORDS"}) {
     EXPECT_EQ(summary[label], screen(label)) << label;
   }
   EXPECT_EQ(summary["BILLING FILES"], 9);
