@@ -521,6 +521,8 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
       {{"open", "--format"}, "tallyrun: --format takes text, csv or json"},
       {{"open", "--today", "2026-02-30"}, "tallyrun: --today takes a real date as YYYY-MM-DD"},
       {{"open", "--colour"}, "tallyrun: unknown option '--colour'"},
+      {{"open", "--formats=csv"}, "tallyrun: unknown option '--formats=csv'"},
+      {{"open", "--today="}, "tallyrun: --today takes a real date as YYYY-MM-DD"},
       {{"open", "B"}, ""},  // no store on B: cannot be read
   };
   for (const Case& c : cases) {
