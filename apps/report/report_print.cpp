@@ -26,6 +26,7 @@ class UnseenConsole final : public Console {
   int wait_key() override { throw ProgramEnd{exit_failure}; }
   bool take_waiting_ctrl_c() override { return false; }
   bool break_reported() const override { return false; }
+  void ring_bell() override {}
 };
 
 struct PrintRequest {
