@@ -240,6 +240,21 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
   }
 }
 
+// Started in a terminal, the print still leaves it alone: no byte for the
+// screen, the terminal's modes as they were.
+TEST_F(ReportJourney, ThePrintInATerminalLeavesTheTerminalAlone) {
+  SpawnOptions spawn = options(TALLYRUN_BINARY);
+  spawn.arguments = {"--print", "aging"};
+  PtySession session(spawn);
+  ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  EXPECT_TRUE(session.output().starts_with("AGING OF THE OPEN FILES, DRIVE C:, AS OF 03/05/2026\r\n"))
+      << session.output();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+  EXPECT_EQ(session.modes_now().c_lflag, session.modes_at_start().c_lflag);
+  EXPECT_EQ(session.modes_now().c_iflag, session.modes_at_start().c_iflag);
+  EXPECT_EQ(session.modes_now().c_oflag, session.modes_at_start().c_oflag);
+}
+
 // The installed layout, from another folder: the report program below the
 // program's real path; and the refusals, each one line and exit code 2.
 TEST_F(ReportJourney, ClaimpadReportFindsTheInstalledReportProgramAndRefusesInOneLine) {
