@@ -559,6 +559,19 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
 }
 
+// Output that cannot be written (a full disk) is a failure, told in one line.
+TEST_F(ReportPrintTest, OutputThatCannotBeWrittenExitsTwo) {
+  write_store(mixed_store());
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full on this system";
+  std::FILE* err = std::tmpfile();
+  const std::vector<const char*> arguments = {"summary"};
+  const int code = report::run_print(arguments, posix_file_system(), drives, today, full, err);
+  std::fclose(full);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(read_back(err), "tallyrun: cannot write the report: No space left on device\n");
+}
+
 // --help names every report there is, the formats and a crontab line, in
 // lines that fit a terminal of 80 columns.
 TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
