@@ -27,6 +27,14 @@ struct PartShape {
 
 struct StoreShape {
   std::array<PartShape, part_count> parts;
+  // The seventh part, of the follow-up data. Missing or empty, the store
+  // has none, and the six alone must agree; holding anything, it must hold
+  // the same whole number of records as they do.
+  PartShape follow_up{true};
+
+  bool has_follow_up() const { return !follow_up.missing && follow_up.length > 0; }
+  // Part 0 to 5, or the seventh (follow_up_index).
+  const PartShape& part(int i) const { return i < part_count ? parts[i] : follow_up; }
 
   // Every part is there and holds the same whole number of records.
   bool agrees() const;
@@ -34,13 +42,28 @@ struct StoreShape {
   bool all_missing() const;
   // The records that all six hold whole (a missing part holds none).
   std::uint64_t common_records() const;
+  // What a repair keeps: the common records, up to the most a store holds.
+  std::uint64_t kept_records() const;
   // The part out of line (0 to 5): missing, with spare bytes, or holding
-  // another number of records than most parts do. -1 when they agree.
+  // another number of records than most parts do; when the six agree, the
+  // seventh (follow_up_index) when it holds anything out of line with them.
+  // -1 when they agree.
   int odd_part() const;
 };
 
-// The shape of parts of these lengths (nothing for a missing part).
-StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths);
+// Whether a store of this many billing files holds more than a store may
+// (max_billing_files, so that a count fits a 16-bit integer). The one rule
+// of the limit: the program's count and the reader stop on such a store
+// with RunTimeError 34 (check_store_limit), the check calls it not sound,
+// and a repair keeps the first max_billing_files.
+bool beyond_store_limit(std::uint64_t records);
+// RunTimeError 34 (at the count) for a count beyond the limit.
+void check_store_limit(std::uint64_t records);
+
+// The shape of parts of these lengths (nothing for a missing part), and of
+// the seventh part.
+StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths,
+                    std::optional<std::uint64_t> follow_up_length = std::nullopt);
 
 // One line on the part out of line, such as "C/PART22.CLM is 4096 bytes (52
 // records of 78 and 40 bytes more) while the other parts hold 53 records";

@@ -267,14 +267,17 @@ class CrashLoop {
     return text;
   }
 
+  // A digit from 1 to 9, so that the dates typed are real dates.
+  std::string nonzero_digit() { return std::string(1, static_cast<char>('1' + random_() % 9)); }
+
   Line random_line() {
-    return {"0" + digits(1) + "/1" + digits(1) + "/93",
+    return {"0" + nonzero_digit() + "/1" + digits(1) + "/93",
             digits(1 + static_cast<int>(random_() % 7)), static_cast<int>(random_() % 50),
             static_cast<int>(random_() % 50)};
   }
 
   Bill random_bill() {
-    Bill bill{"01/0" + digits(1) + "/93", "P" + digits(5), "REASON " + digits(4),
+    Bill bill{"01/0" + nonzero_digit() + "/93", "P" + digits(5), "REASON " + digits(4),
               "DR " + digits(6), "ACC-" + digits(8), 100 + static_cast<int>(random_() % 9000),
               {}};
     const int lines = 1 + static_cast<int>(random_() % 3);

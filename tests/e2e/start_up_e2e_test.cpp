@@ -247,7 +247,8 @@ TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
 // Every key reaches the program as its code, stored as the drive key:
 // nothing is taken by the terminal for signals (Ctrl-C, Ctrl-\\, Ctrl-Z),
 // flow control (Ctrl-S, Ctrl-Q) or the next literal (Ctrl-V); Backspace,
-// Enter and typed characters arrive as the codes of the keyboard.
+// Enter and typed characters arrive as the codes of the keyboard; a letter
+// the code page lacks arrives as its base letter.
 TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
   struct Case {
     const char* name;
@@ -261,7 +262,7 @@ TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
       {"Delete key", "\x7f", 8},      {"letter", "x", 'x'},
       {"Ctrl-H", "\b", 8},            {"Enter", "\r", 13},
       {"letter", "y", 'y'},           {"line feed", "\n", 13},
-      {"e acute", "\xc3\xa9", 130},   {"euro sign", "\xe2\x82\xac", 0},
+      {"e acute", "\xc3\xa9", 130},   {"I acute", "\xc3\x8d", 'I'},
       {"tab", "\t", 9},               {"function key", "\x1bOP", 0},
   };
   auto session = start();
@@ -276,6 +277,24 @@ TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
   session->send("\x1b");
   EXPECT_EQ(session->wait_exit(), 0);
   expect_terminal_given_back(*session);
+}
+
+// A character the code page cannot hold reaches the program as no key at
+// all: the bell rings and the prompt waits on.
+TEST_F(StartUp, ACharacterThatCannotBeHeldRingsTheBellAndIsNoKey) {
+  auto session = start();
+  wait_for_title_box(*session);
+  session->send("x");
+  ASSERT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "x")) << session->dump();
+  const std::size_t before = session->output().size();
+  session->send("\xe2\x82\xac");  // the euro sign
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->output().find('\a', before) != std::string::npos; }))
+      << "the bell";
+  ASSERT_TRUE(session->wait_until_waiting());
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "x") << "no key reached the prompt";
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
 }
 
 TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
@@ -309,12 +328,20 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   ASSERT_TRUE(session->wait_for(
       [&] { return session->row_text(1).find("too small") != std::string::npos; }))
       << session->dump();
-  session->send("x");  // typed while the notice shows: kept for later
-  ASSERT_TRUE(session->wait_until_waiting()) << "the key was read" << session->dump();
+  ASSERT_TRUE(session->wait_until_waiting());
+  const std::size_t before = session->output().size();
+  session->send("x");  // typed while the notice shows: dropped with the bell
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->output().find('\a', before) != std::string::npos; }))
+      << "the bell";
+  ASSERT_TRUE(session->wait_until_waiting());
   EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "no key is taken while too small";
   session->resize(30, 100);
-  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "x"));
   wait_for_title_box(*session);
+  ASSERT_TRUE(session->wait_until_waiting());
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "nor once the window fits";
+  session->send("y");
+  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "y")) << "the prompt still waits";
   for (int column = 81; column <= 100; ++column) {
     EXPECT_EQ(session->background(5, column), -1) << "beyond 80 columns stays clear";
   }
@@ -322,6 +349,18 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(session->background(5, 80), dos_blue);
   session->send("\x1b");
   EXPECT_EQ(session->wait_exit(), 0);
+}
+
+// Ctrl-C keeps its meaning behind the notice: the program ends in order.
+TEST_F(StartUp, CtrlCWhileTheNoticeShowsEndsTheProgram) {
+  auto session = start(20, 70);
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->row_text(1).find("too small") != std::string::npos; }))
+      << session->dump();
+  session->send("\x03");
+  EXPECT_EQ(session->wait_exit(), 0);
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "the Ctrl-C was no key";
+  expect_terminal_given_back(*session);
 }
 
 // On a terminal larger than 80x25 each screen, whole or drawn over the one
@@ -362,8 +401,9 @@ TEST_F(StartUp, OnALargerTerminalTheCellsBeyondTheFrameStayClear) {
 }
 
 // A terminal that gets too small while the program runs shows the notice and
-// keeps the keys typed meanwhile; once it fits again all is drawn again.
-TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
+// drops the keys typed meanwhile, each with the bell; once it fits again all
+// is drawn again and the same prompt waits.
+TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndDropsTheKeys) {
   struct Size {
     int rows, columns;
   };
@@ -377,13 +417,20 @@ TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
     ASSERT_TRUE(session.wait_for(
         [&] { return session.row_text(1).find("too small") != std::string::npos; }))
         << session.dump();
+    const std::size_t before = session.output().size();
     session.send("x");
-    ASSERT_TRUE(session.wait_until_waiting()) << "the key was read" << session.dump();
+    ASSERT_TRUE(session.wait_for(
+        [&] { return session.output().find('\a', before) != std::string::npos; }))
+        << "the bell";
+    ASSERT_TRUE(session.wait_until_waiting());
     EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "no key is taken while too small";
     session.resize(25, 80);
-    EXPECT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
     wait_for_title_box(session);
     expect_title_box_colours(session);
+    ASSERT_TRUE(session.wait_until_waiting());
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "nor once the window fits";
+    session.send("x");
+    EXPECT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
     session.send("\x1b");
     EXPECT_EQ(session.wait_exit(), 0);
     expect_terminal_given_back(session);
