@@ -43,9 +43,12 @@ Step show_billing_file(Program& program, const Step& step);
 Step show_action_bar(Program& program, const Step& step);
 Step confirm_delete(Program& program, const Step& step);
 Step edit_prompt(Program& program, const Step& step);
+// What the screens show for a damaged amount, and beside a billing file that
+// holds one, in the bar colour.
+inline constexpr std::string_view damaged_mark = "DAMAGED";
 // An amount with its mask at the cursor; a damaged one (never shown as a
-// number) is the mark "DAMAGED" in the bar colour, at the right of the
-// mask's width. Closed with a line end.
+// number) is the damaged mark, at the right of the mask's width. Closed with
+// a line end.
 void print_amount_or_mark(Program& program, std::string_view mask, double amount, bool damaged);
 
 // The personal-data editor (screen_personal_data.cpp).

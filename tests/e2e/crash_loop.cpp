@@ -180,8 +180,9 @@ class CrashLoop {
     wait_for_menu();
   }
 
+  // The menu with its count, once the program waits for a key there.
   void wait_for_menu() {
-    if (!session_->wait_for_text(24, 55, "NUMBER OF FILES:") || !session_->wait_quiet(30)) {
+    if (!session_->wait_for_text(24, 55, "NUMBER OF FILES:") || !session_->wait_until_waiting()) {
       throw std::runtime_error("no main menu:\n" + session_->dump());
     }
   }
@@ -249,7 +250,9 @@ class CrashLoop {
     }
     ++figures_.saves;
     session_->send(keys);
-    if (!session_->wait_quiet(30)) throw std::runtime_error("no quiet:\n" + session_->dump());
+    if (!session_->wait_until_waiting()) {
+      throw std::runtime_error("the keys were not all read:\n" + session_->dump());
+    }
     return after;
   }
 

@@ -90,25 +90,27 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
 
   session.send("R");
-  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.text(1, 64, 16), "AS OF 03/05/2026");
-  EXPECT_EQ(session.text(3, 10, 46), "BILLING FILES                                2");
-  EXPECT_EQ(session.text(5, 10, 46), "TOTAL CHARGES                         1,300.00");
-  EXPECT_EQ(session.text(8, 10, 46), "OPEN BALANCE                          1,050.00");
-  EXPECT_EQ(session.text(10, 10, 46), "OPEN FILES                                   2");
-  EXPECT_EQ(session.text(24, 2, 9), "S/SUMMARY");
+  ASSERT_TRUE(session.wait_for_texts({
+      {1, 1, " REPORTS - SUMMARY"},
+      {1, 64, "AS OF 03/05/2026"},
+      {3, 10, "BILLING FILES                                2"},
+      {5, 10, "TOTAL CHARGES                         1,300.00"},
+      {8, 10, "OPEN BALANCE                          1,050.00"},
+      {10, 10, "OPEN FILES                                   2"},
+      {24, 2, "S/SUMMARY"},
+  })) << session.dump();
   EXPECT_EQ(session.background(1, 40), 4) << "white on red bars";
   EXPECT_EQ(session.foreground(1, 40), 15);
   EXPECT_EQ(session.background(12, 40), 1) << "on a blue screen";
 
   session.send("O");
-  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - OPEN ITEMS, OLDEST FIRST")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.row_text(3).substr(0, 25), "    2 11/01/25 DOE       ");
-  EXPECT_EQ(session.row_text(3).substr(63), "      300.00  124");
-  EXPECT_EQ(session.row_text(4).substr(0, 25), "    1 01/02/26 SMITH     ");
-  EXPECT_EQ(session.row_text(4).substr(63), "      750.00   62");
+  ASSERT_TRUE(session.wait_for_texts({
+      {1, 1, " REPORTS - OPEN ITEMS, OLDEST FIRST"},
+      {3, 1, "    2 11/01/25 DOE       "},
+      {3, 64, "      300.00  124"},
+      {4, 1, "    1 01/02/26 SMITH     "},
+      {4, 64, "      750.00   62"},
+  })) << session.dump();
 
   session.send("E");
   ASSERT_TRUE(session.wait_for_text(8, 5, "WROTE 2 ROWS FOR 2 BILLING FILES")) << session.dump();
@@ -120,11 +122,11 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
             "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
 
   session.send("\x1b");
-  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.text(8, 7, 66),
-            "                     MEDICAL BILLING TRACKER                      ");
-  EXPECT_EQ(session.text(1, 1, 20), std::string(20, ' ')) << "a fresh main menu";
+  ASSERT_TRUE(session.wait_for_texts({
+      {24, 55, "NUMBER OF FILES:  2"},
+      {8, 7, "                     MEDICAL BILLING TRACKER                      "},
+      {1, 1, std::string(20, ' ')},  // a fresh main menu
+  })) << session.dump();
   session.send("Q");
   ASSERT_EQ(session.wait_exit(), 0) << session.dump();
   EXPECT_EQ(terminal_given_back_faults(session), "");
