@@ -41,7 +41,7 @@ class Typing : public ::testing::Test {
   void wait_for_menu(int count) {
     ASSERT_TRUE(session->wait_for_text(24, 55, "NUMBER OF FILES:  " + std::to_string(count)))
         << session->dump();
-    ASSERT_TRUE(session->wait_quiet()) << session->dump();
+    ASSERT_TRUE(session->wait_until_waiting()) << session->dump();
   }
 
   static void write_file(const std::string& path, const std::string& bytes) {
@@ -76,7 +76,7 @@ TEST_F(Typing, AnAmountAtInsurLeavesNothingOfItsEcho) {
   start_at_menu(0);
   session->send("N01/02/93\rSMITH\rCHECKUP\rDR JONES\r1000\rACC1\r02/01/93\r7\r1500.32\r");
   ASSERT_TRUE(session->wait_for_text(7, 31, "  1,500.32")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
+  ASSERT_TRUE(session->wait_until_waiting());
   EXPECT_EQ(session->text(7, 41, 2), "  ") << "columns 41 and 42 are blank" << session->dump();
   EXPECT_EQ(session->background(7, 41), dos_blue);
   EXPECT_EQ(session->background(7, 42), dos_blue);
@@ -111,10 +111,10 @@ TEST_F(Typing, NoKeyAnswersAQuestionTheWindowHides) {
   ASSERT_TRUE(session->wait_for(
       [&] { return session->output().find('\a', bells_from) != std::string::npos; }))
       << "the bell";
-  ASSERT_TRUE(session->wait_quiet());
+  ASSERT_TRUE(session->wait_until_waiting());
   session->resize(25, 80);
   ASSERT_TRUE(session->wait_for_text(24, 13, "ARE YOU SURE YOU WANT TO DELETE")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
+  ASSERT_TRUE(session->wait_until_waiting());
   EXPECT_EQ(session->text(3, 11, 5), "SMITH") << "the same screen" << session->dump();
   EXPECT_EQ(store(), before) << "the file is still in the store";
   session->send("n");
