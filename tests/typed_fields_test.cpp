@@ -457,5 +457,30 @@ TEST_F(TypedFieldsTest, EscIsIgnoredWhenALineOfAStoredFileIsTypedAgain) {
   expect_cursor(7, 19);
 }
 
+// ---- a whole first bill ----
+
+// The walk-through a new user is given: a bill with a comma in the name and
+// in the charges, two payment lines, stored at an empty third date.
+TEST_F(TypedFieldsTest, AFirstBillAsANewUserTypesIt) {
+  RunResult result = run_new_file(entry("3/5/25") + entry("LEE, ANN") + entry("CHECKUP") +
+                                  entry("DR LEE") + entry("1,500.32") + entry("ACC-77") +
+                                  entry("4/2/25") + entry("4471") + entry("1200") + entry("0") +
+                                  entry("4/20/25") + entry("") + entry("0") + entry("100"));
+  expect_waiting_in(result, StepKind::enter_payment_line);
+  // Payments at columns 31 and 43, balances at 57, ten cells each.
+  EXPECT_EQ(row(7).substr(0, 66),
+            "1. 4/2/25         4471          1,200.00        0.00        300.32") << dump();
+  EXPECT_EQ(row(8).substr(0, 66),
+            "2. 4/20/25                          0.00      100.00        200.32") << dump();
+  console.type("N" + entry("3/5/25") + entry("LEE, ANN") + entry("CHECKUP") + entry("DR LEE") +
+               entry("1,500.32") + entry("ACC-77") + entry("4/2/25") + entry("4471") +
+               entry("1200") + entry("0") + entry("4/20/25") + entry("") + entry("0") +
+               entry("100") + entry(""));
+  RunResult stored = run();
+  expect_waiting_in(stored, StepKind::main_menu_wait);
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
+  EXPECT_EQ(file_bytes("C/PART11.CLM").substr(0, 19), "3/5/25   LEE, ANN  ");
+}
+
 }  // namespace
 }  // namespace claimpad::testing
