@@ -293,6 +293,16 @@ TEST_F(TypedFieldsTest, ACharacterNotHeldIsNotEchoed) {
   expect_cursor(3, 2);
 }
 
+// Not only in a field: at a key read it is no key at all, so nothing acts.
+TEST_F(TypedFieldsTest, ACharacterNotHeldIsNoKeyAtAMenu) {
+  console.type_unicode(U"€");
+  RunResult result = run();
+  expect_waiting_in(result, StepKind::main_menu_wait);
+  EXPECT_EQ(console.bells(), 1);
+  EXPECT_EQ(text(8, 7, 66).find("MEDICAL BILLING TRACKER"), 21u) << "the menu waits on" << dump();
+  EXPECT_EQ(console.keys_left(), 0u);
+}
+
 // ---- refusals in place ----
 
 // What once printed the redo message and a second line over the payment
