@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mutations=(
   "the sync of the repair's backup folder"
   src/store/store_check.cpp
-  '    if (!files.sync_folder(unfinished)) fail(files, unfinished);'
+  '    raise_on_failure(files.sync_folder(unfinished), 21, site);'
   ''
 
   "the folder sync after a new part is made"
@@ -25,8 +25,8 @@ mutations=(
 
   "the fsync of DRIVE.DAT"
   src/store/data_drive.cpp
-  'const bool synced = put == 1 && files.sync(handle);'
-  'const bool synced = put == 1;'
+  'const FileStatus synced = put.ok() ? files.sync(handle) : put.status;'
+  'const FileStatus synced = put.status;'
 )
 
 tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -

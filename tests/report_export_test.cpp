@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "report/report_csv.h"
-#include "report/report_export_files.h"
+#include "support/pass_through_file_system.h"
 #include "support/report_flow_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -38,62 +38,66 @@ const std::string mixed_store_csv =
     "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,1,13/01/25,,,0.00,30.00,50.00\r\n";
 
 // The real files, with one step of the export made to fail as a full disk
-// or a read-only folder would; what was asked of it is logged.
-class FailingExportFiles final : public report::ExportFiles {
+// or a read-only folder would; what was asked of it is logged. Only the
+// export's own calls fail: the store is read as ever.
+class FailingExportFiles final : public PassThroughFileSystem {
  public:
   std::string failing;  // "create", "write", "sync", "close", "rename" or "folder"
   std::vector<std::string> log;
 
-  int create_temporary(const std::string& folder, const std::string& prefix,
-                       std::string& path) override {
-    if (failing == "create") return refuse("open", EROFS, -1);
-    const int handle = real_.create_temporary(folder, prefix, path);
-    log.push_back("create " + path);
-    return handle;
+  FileResult<MadeFile> create_temporary(const std::string& folder, const std::string& prefix,
+                                        unsigned mode) override {
+    if (failing == "create") return {{}, FileStatus::failure("open", prefix, EROFS)};
+    FileResult<MadeFile> made = PassThroughFileSystem::create_temporary(folder, prefix, mode);
+    log.push_back("create " + made.value.path);
+    temporary_ = made.value;
+    return made;
   }
-  bool write(int handle, std::string_view bytes) override {
-    if (failing == "write") {
-      real_.write(handle, bytes.substr(0, bytes.size() / 2));  // the disk runs full halfway
-      return refuse("write", ENOSPC, false);
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override {
+    if (failing == "write" && handle == temporary_.handle) {
+      // The disk runs full halfway.
+      const FileResult<std::size_t> half =
+          PassThroughFileSystem::write_at(handle, buffer, count / 2, offset);
+      return {half.value, FileStatus::failure("write", temporary_.path, ENOSPC)};
     }
-    return real_.write(handle, bytes);
+    return PassThroughFileSystem::write_at(handle, buffer, count, offset);
   }
-  bool sync(int handle) override {
-    return failing == "sync" ? refuse("fsync", EIO, false) : real_.sync(handle);
+  FileStatus sync(int handle) override {
+    if (failing == "sync" && handle == temporary_.handle) {
+      return FileStatus::failure("fsync", temporary_.path, EIO);
+    }
+    return PassThroughFileSystem::sync(handle);
   }
-  bool close(int handle) override {
-    const bool closed = real_.close(handle);
-    return failing == "close" ? refuse("close", EIO, false) : closed;
+  FileStatus close(int handle) override {
+    const FileStatus closed = PassThroughFileSystem::close(handle);
+    if (failing == "close" && handle == temporary_.handle) {
+      return FileStatus::failure("close", temporary_.path, EIO);
+    }
+    return closed;
   }
-  bool rename(const std::string& from, const std::string& to) override {
+  FileStatus rename(const std::string& from, const std::string& to) override {
     log.push_back("rename " + from + " " + to);
-    return failing == "rename" ? refuse("rename", EROFS, false) : real_.rename(from, to);
+    if (failing == "rename") return FileStatus::failure("rename", from, EROFS);
+    return PassThroughFileSystem::rename(from, to);
   }
-  bool sync_folder(const std::string& folder) override {
-    return failing == "folder" ? refuse("fsync", EIO, false) : real_.sync_folder(folder);
+  FileStatus sync_folder(const std::string& folder) override {
+    if (failing == "folder") return FileStatus::failure("fsync", folder, EIO);
+    return PassThroughFileSystem::sync_folder(folder);
   }
-  void remove(const std::string& path) override {
+  FileStatus remove(const std::string& path) override {
     log.push_back("remove " + path);
-    real_.remove(path);
+    return PassThroughFileSystem::remove(path);
   }
-  FileFailure last_failure() const override { return injected_ ? failure_ : real_.last_failure(); }
 
  private:
-  template <typename Result>
-  Result refuse(const char* call, int error, Result result) {
-    failure_ = {call, error};
-    injected_ = true;
-    return result;
-  }
-  report::ExportFiles& real_ = report::posix_export_files();
-  FileFailure failure_;
-  bool injected_ = false;
+  MadeFile temporary_;
 };
 
 class ReportExportTest : public ReportFlowTest {
  protected:
-  void use_export_files(report::ExportFiles& files) {
-    program = std::make_unique<report::Program>(screen, posix_file_system(), drives, files, today);
+  void use_export_files(FileSystem& files) {
+    program = std::make_unique<report::Program>(screen, files, drives, today);
   }
   // The names in the test folder other than the store and DRIVE.DAT.
   std::vector<std::string> other_files() const {

@@ -15,7 +15,6 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "core/calendar_date.h"
-#include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_hand_back.h"
 #include "report/report_program.h"
@@ -88,6 +87,6 @@ int main() {
   Terminal terminal;
   TextScreen screen(terminal);
   const DataDrives drives = DataDrives::from_environment();
-  Program program(screen, posix_file_system(), drives, posix_export_files(), *today);
+  Program program(screen, posix_file_system(), drives, *today);
   return run(program, terminal);
 }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "core/failure.h"
+#include "store/file_system.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
@@ -39,68 +41,76 @@ struct WriteFailed {};
 // The temporary file of one export: removed again unless it was renamed.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(ExportFiles& files) : files_(files) {}
+  explicit TemporaryFile(FileSystem& files) : files_(files) {}
   ~TemporaryFile() {
     if (handle_ >= 0) files_.close(handle_);
     if (!path_.empty()) files_.remove(path_);
   }
-
-  bool create() {
-    handle_ = files_.create_temporary(".", temporary_prefix, path_);
-    if (handle_ < 0) path_.clear();
-    return handle_ >= 0;
+  FileStatus create() {
+    FileResult<MadeFile> made = files_.create_temporary(".", temporary_prefix, 0600);
+    handle_ = made.value.handle;
+    path_ = made.value.path;
+    return made.status;
   }
-  bool write(std::string& bytes) {
-    const bool written = files_.write(handle_, bytes);
+  FileStatus write(std::string& bytes) {
+    const FileStatus status = files_.write_at(handle_, bytes.data(), bytes.size(), written_).status;
+    written_ += bytes.size();
     bytes.clear();
-    return written;
+    return status;
   }
-  // Synced, closed and renamed to its final name; true once it stands there.
-  bool commit() {
-    const bool synced = files_.sync(handle_);
+  // Synced, closed and renamed to its final name; done once it stands there.
+  FileStatus commit() {
+    const FileStatus synced = files_.sync(handle_);
     const int handle = handle_;
     handle_ = -1;
-    if (!files_.close(handle) || !synced) return false;
-    if (!files_.rename(path_, export_name)) return false;
+    // A close can be the first to report a write that did not reach the disk.
+    const FileStatus closed = files_.close(handle);
+    if (!synced.ok()) return synced;
+    if (!closed.ok()) return closed;
+    if (FileStatus renamed = files_.rename(path_, export_name); !renamed.ok()) return renamed;
     path_.clear();
-    return true;
+    return {};
   }
-  const std::string& path() const { return path_; }
 
  private:
-  ExportFiles& files_;
+  FileSystem& files_;
   int handle_ = -1;
   std::string path_;
+  std::uint64_t written_ = 0;
 };
 
-SystemCause cause_of(const ExportFiles& files, const std::string& path) {
-  const FileFailure failure = files.last_failure();
-  return {failure.call, path.empty() ? export_name : path, failure.error};
+// What a failed call says on the screen: the temporary file by its name,
+// the making of it and the folder's sync by the export's name.
+SystemCause cause_of(const FileStatus& status, bool about_the_export) {
+  SystemCause cause = status.cause();
+  if (about_the_export) cause.path = export_name;
+  return cause;
 }
 
 ExportResult write_export(Program& program) {
   ExportResult result;
-  TemporaryFile file(program.export_files);
-  if (!file.create()) {
-    result.failure = cause_of(program.export_files, {});
+  TemporaryFile file(program.file_system);
+  if (const FileStatus made = file.create(); !made.ok()) {
+    result.failure = cause_of(made, true);
     return result;
   }
   std::string out;
   out.reserve(flush_size * 2);
   out += csv_header;
   out += "\r\n";
+  FileStatus status;
   try {
     scan_store(program, [&](const ScannedFile& scanned) {
       result.rows += append_billing_file_rows(out, scanned.number(), scanned.file(), scanned.figures());
       ++result.billing_files;
-      if (out.size() >= flush_size && !file.write(out)) throw WriteFailed{};
+      if (out.size() >= flush_size && !(status = file.write(out)).ok()) throw WriteFailed{};
     });
-    if (!file.write(out) || !file.commit()) throw WriteFailed{};
+    if (!(status = file.write(out)).ok() || !(status = file.commit()).ok()) throw WriteFailed{};
     result.replaced = true;
     // The new name in the folder must outlast a crash as the bytes do.
-    if (!program.export_files.sync_folder(".")) throw WriteFailed{};
+    if (!(status = program.file_system.sync_folder(".")).ok()) throw WriteFailed{};
   } catch (const WriteFailed&) {
-    result.failure = cause_of(program.export_files, file.path());
+    result.failure = cause_of(status, result.replaced);
   }
   return result;
 }

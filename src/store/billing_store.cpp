@@ -28,7 +28,7 @@ std::string part_name(std::string_view drive_prefix, int part) {
 }  // namespace
 
 void BillingStore::open(std::string_view drive_prefix) {
-  open_parts(drive_prefix, RecordFiles::exclusive_access);
+  open_parts(drive_prefix);
   const JournalFound found = recover_journal(files_.file_system(), journal_path(),
                                              open_parts_view(), ErrorSite::open_random);
   if (found.state == JournalState::unusable) {
@@ -38,24 +38,10 @@ void BillingStore::open(std::string_view drive_prefix) {
   declare_layouts();
 }
 
-void BillingStore::open_for_reading(std::string_view drive_prefix) {
-  open_parts(drive_prefix, RecordFiles::shared_reading);
-  // A save that did not finish may have left any part half written; only a
-  // writer may roll it back. A journal that is not whole was cut short
-  // before any part was touched, so the parts can be read as they are.
-  const JournalFound found = find_journal(files_.file_system(), journal_path(),
-                                          open_parts_view(), ErrorSite::open_random);
-  if (found.state == JournalState::whole) refuse(unfinished_save_notice(journal_path()));
-  if (found.state == JournalState::unusable) {
-    refuse(unusable_journal_notice(journal_path(), found, drive_prefix));
-  }
-  check_agreement(drive_prefix);
-  declare_layouts();
-}
-
-void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
+void BillingStore::open_parts(std::string_view drive_prefix) {
   const auto open_part = [&](int i) {
-    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
+    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length,
+                       RecordFiles::Access::exclusive_access);
   };
   // A missing part holds nothing. It is made empty only when every part
   // there is empty too (a new drive, or a first open cut short; a reader

@@ -89,15 +89,23 @@ StoreReader::~StoreReader() { close(); }
 
 void StoreReader::open(std::string_view drive_prefix) {
   close();
+  // A part missing beside parts that are there is the damage the program
+  // refuses, and told the same way; a store with no part at all cannot be
+  // read (a reader makes nothing, not even a folder).
+  std::array<bool, part_count> missing{};
   for (std::size_t p = 0; p < part_count; ++p) {
     Part& part = parts_[p];
     std::string name(drive_prefix);
     name += part_files[p].name;
     part.path = drives_.path_of(name);  // a reader makes no folder
-    part.handle = files_.open_shared(part.path);
-    if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
     part.record_length = static_cast<std::size_t>(part_files[p].record_length);
     part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
+    missing[p] = !files_.exists(part.path);
+  }
+  const bool some_there = std::find(missing.begin(), missing.end(), false) != missing.end();
+  for (std::size_t p = 0; p < part_count; ++p) {
+    if (missing[p] && some_there) continue;
+    parts_[p].handle = value_or_raise(files_.open_shared(parts_[p].path), 21, ErrorSite::open_random);
   }
   // A save that did not finish may have left any part half written, and only
   // claimpad may roll it back; parts that disagree are damage. A journal
@@ -114,9 +122,8 @@ void StoreReader::open(std::string_view drive_prefix) {
   }
   std::array<std::optional<std::uint64_t>, part_count> lengths;
   for (std::size_t p = 0; p < part_count; ++p) {
-    const long long length = files_.length(parts_[p].handle);
-    if (length < 0) fail(21, ErrorSite::file_length, parts_[p].path);
-    lengths[p] = static_cast<std::uint64_t>(length);
+    if (parts_[p].handle < 0) continue;  // missing
+    lengths[p] = value_or_raise(files_.length(parts_[p].handle), 21, ErrorSite::file_length);
   }
   const StoreShape shape = shape_of(lengths);
   if (!shape.agrees()) {
@@ -152,16 +159,12 @@ void StoreReader::start_pass() {
 
 void StoreReader::read_block(Part& part, std::size_t first) {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
-  const long long got = files_.read_at(part.handle, part.block.data(), part.block.size(), offset);
-  if (got < 0) fail(21, ErrorSite::get_record, part.path);
-  std::fill(part.block.begin() + got, part.block.end(), '\0');
+  const std::size_t got = value_or_raise(
+      files_.read_at(part.handle, part.block.data(), part.block.size(), offset), 21,
+      ErrorSite::get_record);
+  std::fill(part.block.begin() + static_cast<std::ptrdiff_t>(got), part.block.end(), '\0');
   part.next = part.block.data();
   part.left_in_block = part.records_per_block;
-}
-
-void StoreReader::fail(int number, ErrorSite site, const std::string& path) const {
-  const FileFailure failure = files_.last_failure();
-  raise_system_error(number, site, failure.call, path, failure.error);
 }
 
 bool stored_texts_are_blank(const StoredRecord& record) {
