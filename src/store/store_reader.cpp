@@ -1,11 +1,10 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <optional>
 
 #include "core/amount.h"
+#include "core/blank_text.h"
 #include "core/failure.h"
 #include "store/billing_record.h"
 #include "store/damaged_amount.h"
@@ -67,18 +66,6 @@ constexpr bool amounts_in_line_order() {
   return true;
 }
 static_assert(amounts_in_line_order());
-
-// The stored double; on a little-endian machine its bytes are the double
-// itself, and a pass over a full store decodes over six hundred thousand.
-double stored_double(std::string_view bytes) {
-  if constexpr (std::endian::native == std::endian::little) {
-    double value;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    return value;
-  } else {
-    return decode_double(bytes);
-  }
-}
 
 }  // namespace
 
@@ -168,30 +155,21 @@ void StoreReader::read_block(Part& part, std::size_t first) {
 }
 
 bool stored_texts_are_blank(const StoredRecord& record) {
-  for (const PlacedField& text : text_places) {
-    for (char c : stored_field(record, text.place)) {
-      if (c != ' ' && c != '\0') return false;
-    }
-  }
-  return true;
+  return std::all_of(text_places.begin(), text_places.end(), [&](const PlacedField& text) {
+    return is_blank_text(stored_field(record, text.place));
+  });
 }
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
-  std::array<double, amount_places.size()> stored;
-  bool sound = true;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    stored[i] = stored_double(stored_field(record, amount_places[i].place));
-    sound &= !is_damaged_amount(stored[i]);
+  // What a load holds, every amount looked at whatever the others hold.
+  bool sound = decode_amount(stored_field(record, amount_places[0].place), file.total_charges);
+  for (std::size_t k = 1; k <= payment_line_count; ++k) {
+    PaymentLine& line = file.line(static_cast<int>(k));
+    sound &= decode_amount(stored_field(record, amount_places[2 * k - 1].place),
+                           line.insurance_payment);
+    sound &= decode_amount(stored_field(record, amount_places[2 * k].place), line.own_payment);
   }
-  // What a load holds (loaded_amount), with the damage told instead.
-  if (!sound) return false;
-  file.total_charges = round_to_cent(stored[0]);
-  for (int k = 1; k <= payment_line_count; ++k) {
-    PaymentLine& line = file.line(k);
-    line.insurance_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k - 1)]);
-    line.own_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k)]);
-  }
-  return true;
+  return sound;
 }
 
 void decode_stored_texts(const StoredRecord& record, BillingFile& file) {
