@@ -34,6 +34,7 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
+#include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_program.h"
 #include "report/report_steps.h"
@@ -55,6 +56,7 @@ class LeavingConsole final : public Console {
   void present(const TextScreen&) override {}
   int wait_key() override { return 'M'; }
   bool take_waiting_ctrl_c() override { return false; }
+  void ring_bell() override {}
   bool break_reported() const override { return false; }
 };
 
@@ -91,6 +93,11 @@ void append_records(int n, std::vector<std::string>& parts) {
         case FieldKind::line_check_number: parts[p] += text(std::to_string(1000 + n % 9000), width); break;
         case FieldKind::line_insurance: parts[p] += encode_double(100.25 + field.line); break;
         case FieldKind::line_own: parts[p] += encode_double(20.5); break;
+        // The follow-up fields lie in a part of their own, not in these.
+        case FieldKind::claim_number:
+        case FieldKind::status:
+        case FieldKind::follow_up_date:
+        case FieldKind::note: break;
       }
     }
   }
@@ -159,7 +166,7 @@ struct ReportRun {
 
   explicit ReportRun(const std::filesystem::path& drive)
       : drives({drive.string(), std::nullopt, std::nullopt}),
-        program(screen, posix_file_system(), drives, {2026, 3, 5}) {
+        program(screen, posix_file_system(), drives, posix_export_files(), {2026, 3, 5}) {
     program.drive_prefix = "A:";
   }
   void run(StepKind kind) { run_step(program, {kind}); }

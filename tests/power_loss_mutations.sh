@@ -27,16 +27,27 @@ mutations=(
   src/store/data_drive.cpp
   'const FileStatus synced = put.ok() ? files.sync(handle) : put.status;'
   'const FileStatus synced = put.status;'
+
+  "the fsync of the export before its rename"
+  apps/report/report_export.cpp
+  'const bool synced = files_.sync(handle_);'
+  'const bool synced = true;'
+
+  "the folder sync after the export's rename"
+  apps/report/report_export.cpp
+  '    if (!files_.sync_folder(".")) fail(".", {});'
+  ''
 )
 
 tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -
 mkdir "$work/build"
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCLAIMPAD_TESTS=ON \
   >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log"; exit 1; }
-build() { cmake --build "$work/build" -j"$jobs" --target power_loss_test >"$work/build.log" 2>&1 ||
+build() { cmake --build "$work/build" -j"$jobs" --target power_loss_test power_loss_export_test >"$work/build.log" 2>&1 ||
   { tail -n 30 "$work/build.log"; exit 1; }; }
 build
-"$work/build/tests/power_loss_test" --gtest_brief=1 >/dev/null ||
+{ "$work/build/tests/power_loss_test" --gtest_brief=1 &&
+  "$work/build/tests/power_loss_export_test" --gtest_brief=1; } >/dev/null ||
   { echo "the power-loss test fails on the tree as it is"; exit 1; }
 
 missed=0
@@ -52,7 +63,8 @@ for ((i = 0; i < ${#mutations[@]}; i += 4)); do
   cp "$file" "$file.kept"
   printf '%s\n' "${content/"$old"/"$new"}" >"$file"
   build
-  if output="$("$work/build/tests/power_loss_test" --gtest_brief=1 2>&1)"; then
+  if output="$("$work/build/tests/power_loss_test" --gtest_brief=1 2>&1 &&
+    "$work/build/tests/power_loss_export_test" --gtest_brief=1 2>&1)"; then
     echo "$name: NOT caught, the power-loss test still passes"
     missed=1
   else

@@ -139,6 +139,18 @@ TEST(PowerLossStates, ARenameOverAFileLeavesTheOldFileOrTheNewNeverNone) {
   EXPECT_EQ(contents_of(before, synced, "OUT"), std::set<std::string>{"new"});
 }
 
+TEST(PowerLossStates, AFolderRenamedTakesWhatItHoldsAlong) {
+  const DiskLog made = {make_folder("T"), make("T/F"), write("T/F", 0, "x"), sync("T/F")};
+  DiskLog whole = made;
+  whole.insert(whole.end(), {sync_folder("T"), rename("T", "B"), sync_folder("")});
+  EXPECT_EQ(names_left({}, whole), (std::set<Names>{{"B", "B/F"}}));
+  DiskLog unsynced = made;
+  unsynced.insert(unsynced.end(), {rename("T", "B"), sync_folder("")});
+  // Without the sync of the folder itself, its file may be gone though the
+  // new name lasted.
+  EXPECT_EQ(names_left({}, unsynced), (std::set<Names>{{"B"}, {"B", "B/F"}}));
+}
+
 TEST(PowerLossStates, ManySectorsAreSampledWithEveryLeadingRunAndAllOrNothing) {
   const std::size_t sectors = 20;
   const DiskImage before = holding({{"F", std::string(sectors * sector_size, 'o')}});

@@ -7,13 +7,9 @@
 // entries whose folder was never synced.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +20,7 @@
 #include "store/journal.h"
 #include "store/record_file.h"
 #include "store/store_check.h"
+#include "support/power_loss_check.h"
 #include "support/power_loss_states.h"
 #include "support/recording_file_system.h"
 #include "support/stored_bytes.h"
@@ -34,72 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What is wrong with a state, or nothing. `done` is set for the states left
-// after the action returned: what it reported as done must stand.
-using Judge = std::function<std::string(const fs::path& state, const DiskImage& image, bool done)>;
-
-struct Exploration {
-  std::size_t crash_points = 0;
-  std::size_t states = 0;
-  std::size_t sampled_points = 0;
-  std::vector<std::string> failures;  // the first few
-  std::size_t failed = 0;
-};
-
-// Judges every distinct state of every crash point of the log, made in
-// `scratch`, and prints the count.
-Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
-                    const fs::path& scratch, const Judge& judge) {
-  const auto start = std::chrono::steady_clock::now();
-  Exploration found;
-  std::set<std::pair<DiskImage::Entries, bool>> judged;
-  for (std::size_t point = 0; point <= log.size(); ++point) {
-    const bool done = point == log.size();
-    const CrashStates states = crash_states(before, log, point);
-    ++found.crash_points;
-    if (states.sampled) ++found.sampled_points;
-    for (const DiskImage& image : states.images) {
-      if (!judged.insert({image.entries, done}).second) continue;
-      ++found.states;
-      write_image(image, scratch);
-      const std::string failure = judge(scratch, image, done);
-      if (failure.empty()) continue;
-      if (++found.failed <= 3) {
-        found.failures.push_back("power lost after " + std::to_string(point) + " of " +
-                                 std::to_string(log.size()) + " operations (" +
-                                 (point == 0 ? std::string("none yet") : describe(log[point - 1])) +
-                                 "): " + failure);
-      }
-    }
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf(
-      "power loss, %s: %zu operations, %zu crash points (%zu sampled), %zu states, %.2f s\n",
-      action.c_str(), log.size(), found.crash_points, found.sampled_points, found.states, seconds);
-  return found;
-}
-
-void expect_no_failures(const Exploration& found) {
-  EXPECT_EQ(found.failed, 0u) << [&] {
-    std::string all;
-    for (const std::string& failure : found.failures) all += "\n  " + failure;
-    return all;
-  }();
-}
-
-// In memory when the system has a shared-memory folder: the next start of
-// each state syncs what it rolls back, and thousands of real disk syncs
-// would only measure the disk.
-fs::path work_folder() {
-  std::error_code error;
-  if (fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK | X_OK) == 0) {
-    std::string pattern = "/dev/shm/claimpad-power-loss-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) return pattern;
-  }
-  return make_temporary_folder("power-loss");
-}
-
 // A scratch folder with the folder an action runs in and the one its states
 // are made in, removed at the end.
 class PowerLossTest : public ::testing::Test {
@@ -109,7 +40,7 @@ class PowerLossTest : public ::testing::Test {
     fs::remove_all(work, ignored);
   }
 
-  fs::path work = work_folder();
+  fs::path work = power_loss_folder();
   fs::path root = work / "action";
   fs::path scratch = work / "state";
 
@@ -169,7 +100,7 @@ std::string open_store(const fs::path& folder) {
 
 // A store whose next start must leave one of `allowed` (the old store or
 // the new), and exactly `after` once the action reported it done.
-Judge store_judge(DiskImage before, DiskImage after) {
+PowerLossJudge store_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
     if (done && image != after) {
@@ -309,7 +240,7 @@ constexpr const char* unfinished_backup_name = "BACKUP-20240101-000000.unfinishe
 // A crashed repair: the store as it was, or a whole backup of it beside a
 // store that the program opens only as the repair leaves it, and that a
 // repair run again brings to that.
-Judge repair_judge(DiskImage before, DiskImage after) {
+PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
     if (done && image != after) {
@@ -375,7 +306,7 @@ TEST_F(PowerLossTest, ARepairLeavesTheOldStoreOrAWholeBackupAfterAnyPowerLoss) {
 
 // A new drive: whatever of it a power loss left, the next start makes the
 // rest, and once the menu showed it, all of it is there.
-Judge new_drive_judge(std::string home, DiskImage after) {
+PowerLossJudge new_drive_judge(std::string home, DiskImage after) {
   return [home = std::move(home), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
     if (done && image != after) {
@@ -462,8 +393,8 @@ TEST_F(PowerLossTest, TheDriveFileReadsTheOldKeyOrTheNewAfterAnyPowerLoss) {
       write_drive_file(files, new_key);
     });
     const DiskImage after = read_image(root);
-    const Judge judge = [&](const fs::path& state, const DiskImage& image,
-                            bool done) -> std::string {
+    const PowerLossJudge judge = [&](const fs::path& state, const DiskImage& image,
+                                     bool done) -> std::string {
       if (done && image != after) {
         return "the drive was stored, yet the disk holds: " + difference(image, after);
       }

@@ -390,6 +390,26 @@ TEST_F(StoreCheckTest, TheLimitIsOneRuleForTheProgramTheReaderAndTheCheck) {
   std::filesystem::current_path(previous);
 }
 
+// A repair cuts a broken store to what all six parts hold whole, and keeps
+// every damaged amount of the records it keeps, byte for byte: only the
+// user, typing it again, changes an amount.
+TEST_F(StoreCheckTest, ARepairNeverChangesAnAmount) {
+  store_records(3);
+  std::string part1 = bytes(1);
+  part1.replace(93 + 59, 8, encode_double(std::nan("")));  // billing file 2, total charges
+  write(1, part1);
+  std::string part4 = bytes(4);
+  part4.replace(52 + 44, 8, encode_double(1e15));  // billing file 2, line 9 own
+  write(4, part4);
+  set_length(1, 3 * 93 + 40);  // a torn fourth record: the store needs a repair
+  const RepairReport report = repair();
+  EXPECT_FALSE(report.backup_folder.empty());
+  EXPECT_EQ(report.kept, 3u);
+  EXPECT_EQ(bytes(1), part1.substr(0, 3 * 93));
+  EXPECT_EQ(bytes(4), part4);
+  EXPECT_EQ(check().damaged.size(), 2u) << "still told as damaged";
+}
+
 // A sound store (or none at all) is left as it is by a repair; a store the
 // program holds can be neither checked nor repaired, and stays as it was.
 TEST_F(StoreCheckTest, ASoundStoreIsLeftAloneAndAHeldOneIsRefused) {

@@ -24,6 +24,13 @@ Step main_menu_wait(Program& program, const Step& step);
 // (screen_new_billing_file.cpp).
 Step enter_new_billing_file(Program& program, const Step& step);
 
+// Every field of a new billing file, up to its append, can be abandoned
+// with Esc; nothing is written before the append, so a yes only goes back to
+// the menu. The dates are real dates or empty.
+inline constexpr std::string_view abandon_new_file_question = "ABANDON THIS NEW FILE? (Y/N)";
+inline constexpr EntryRules new_file_field{false, abandon_new_file_question};
+inline constexpr EntryRules new_file_date{true, abandon_new_file_question};
+
 // Payment lines and running balances (screen_payment_lines.cpp). The step
 // names the line and whether it belongs to a new billing file or an edit.
 void draw_payment_table(Program& program);
@@ -36,17 +43,29 @@ Step show_billing_file(Program& program, const Step& step);
 Step show_action_bar(Program& program, const Step& step);
 Step confirm_delete(Program& program, const Step& step);
 Step edit_prompt(Program& program, const Step& step);
+// What the screens show for a damaged amount, and beside a billing file that
+// holds one, in the bar colour.
+inline constexpr std::string_view damaged_mark = "DAMAGED";
 // An amount with its mask at the cursor; a damaged one (never shown as a
-// number) is the mark "DAMAGED" in the bar colour, at the right of the
-// mask's width. Closed with a line end.
+// number) is the damaged mark, at the right of the mask's width. Closed with
+// a line end.
 void print_amount_or_mark(Program& program, std::string_view mask, double amount, bool damaged);
 
 // The personal-data editor (screen_personal_data.cpp).
 Step edit_personal_data(Program& program, const Step& step);
 Step personal_data_bar(Program& program, const Step& step);
 
+// The follow-up editor, and the follow-up data on the view's rows 17-21
+// (screen_follow_up.cpp).
+Step edit_follow_up(Program& program, const Step& step);
+Step follow_up_bar(Program& program, const Step& step);
+void show_follow_up(Program& program);
+
 // The search list (screen_search_list.cpp).
 Step show_search_list(Program& program, const Step& step);
+
+// Find by any text of a billing file (screen_find.cpp).
+Step show_find(Program& program, const Step& step);
 
 // Shared by the screens: cursor to a screen position, then print.
 void print_at(Program& program, int row, int column, std::string_view text);

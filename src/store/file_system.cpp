@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace claimpad {
 
@@ -145,6 +147,26 @@ class PosixFileSystem final : public FileSystem {
     return {{held(fd, path), path}, {}};
   }
 
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override {
+    std::string path = in_folder(folder, prefix + "XXXXXX");
+    if (::mkdtemp(path.data()) == nullptr) return {{}, failed("mkdir", in_folder(folder, prefix))};
+    return {path, {}};
+  }
+
+  FileStatus seal(const std::string& path) override {
+    const int fd = open_retrying(path, O_RDONLY | no_link, 0);
+    if (fd < 0) return failed("open", path);
+    FileStatus status;
+    if (::fchmod(fd, 0600) != 0) {
+      status = failed("chmod", path);
+    } else if (::fsync(fd) != 0) {
+      status = failed("fsync", path);
+    }
+    ::close(fd);
+    return status;
+  }
+
   FileResult<int> open_input(const std::string& path) override {
     const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return {-1, failed("open", path)};
@@ -234,8 +256,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileStatus remove_folder(const std::string& path) override {
-    if (::rmdir(path.c_str()) == 0) return {};
-    return failed("rmdir", path);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (!error) return {};
+    return FileStatus::failure("rmdir", path, error.value());
   }
 
   FileStatus rename(const std::string& from, const std::string& to) override {

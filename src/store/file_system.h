@@ -119,6 +119,14 @@ class FileSystem {
   [[nodiscard]] virtual FileResult<MadeFile> create_temporary(const std::string& folder,
                                                               const std::string& prefix,
                                                               unsigned mode) = 0;
+  // Makes a new, empty folder with a free name that starts with `prefix` in
+  // `folder`, owner-only (0700): a private place for a file that a library
+  // writes by its own name (the workbook). Its path.
+  [[nodiscard]] virtual FileResult<std::string> create_temporary_folder(
+      const std::string& folder, const std::string& prefix) = 0;
+  // A finished file that was written by its name: made owner-only (0600)
+  // and durable; never through a link.
+  [[nodiscard]] virtual FileStatus seal(const std::string& path) = 0;
   // Opens a file the user names for reading only, wherever it lies and
   // whoever owns it, following links (the program the wrap tool wraps).
   [[nodiscard]] virtual FileResult<int> open_input(const std::string& path) = 0;
@@ -156,7 +164,8 @@ class FileSystem {
   // when the name is taken or the folder cannot be made. Its entry becomes
   // durable only with sync_folder of the folder it lies in.
   [[nodiscard]] virtual FileStatus make_folder(const std::string& path) = 0;
-  // Removes an empty folder (never a link's target).
+  // Removes a folder and whatever it still holds (a link in it itself,
+  // never what it points to).
   virtual FileStatus remove_folder(const std::string& path) = 0;
   // Gives a file or folder a new name in the same file system, replacing a
   // file or a link of that name (never what a link points to). Durable with

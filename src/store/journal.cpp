@@ -33,13 +33,22 @@ bool holds_old(std::string_view held, const SavedPart& part, std::size_t from, s
 // bytes or its new ones.
 std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
                    ErrorSite site) {
-  for (int i = 0; i < part_count; ++i) {
+  // The records of the store after the save: the seventh part that the save
+  // makes is written at that full length.
+  const auto first_length = static_cast<std::uint64_t>(part_files[0].record_length);
+  const std::uint64_t records_after =
+      std::max(saved[0].length / first_length, saved[0].offset / first_length + 1);
+  for (int i = 0; i < saved.count(); ++i) {
     const SavedPart& part = saved[i];
     const OpenPart& open = parts[i];
-    const int record_length = part_files[i].record_length;
-    const std::uint64_t after = std::max(part.length, part.offset + record_length);
-    const std::uint64_t now = open.handle >= 0 ? value_or_raise(files.length(open.handle), 21, site) : 0;
-    const std::string name = part_files[i].name;
+    const int record_length = layout_of(i).record_length;
+    std::uint64_t after = std::max(part.length, part.offset + record_length);
+    if (i == follow_up_index && part.length == 0) {
+      after = std::max(after, records_after * static_cast<std::uint64_t>(record_length));
+    }
+    const std::uint64_t now =
+        open.handle >= 0 ? value_or_raise(files.length(open.handle), 21, site) : 0;
+    const std::string name = layout_of(i).name;
     if (now < part.length || now > after) {
       return name + " is " + std::to_string(now) + " bytes, where the save leaves it " +
              (part.length == after ? std::to_string(after)
@@ -47,9 +56,10 @@ std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& 
              " bytes";
     }
     std::string held(static_cast<std::size_t>(record_length), '\0');
-    held.resize(open.handle >= 0
-                    ? value_or_raise(files.read_at(open.handle, held.data(), held.size(), part.offset), 21, site)
-                    : 0);
+    held.resize(open.handle >= 0 ? value_or_raise(files.read_at(open.handle, held.data(),
+                                                                held.size(), part.offset),
+                                                  21, site)
+                                 : 0);
     const std::vector<RecordPiece> pieces = record_pieces(part.offset, record_length);
     for (std::size_t p = 0; p < pieces.size(); ++p) {
       const auto from = static_cast<std::size_t>(pieces[p].begin - part.offset);
@@ -75,21 +85,23 @@ std::string journal_path_beside(const std::string& part_path) {
 }
 
 SavedParts save_parts(FileSystem& files, const OpenParts& parts,
-                      const std::array<std::uint64_t, part_count>& offsets,
-                      const std::array<std::string_view, part_count>& new_records,
+                      const std::array<std::uint64_t, most_parts>& offsets,
+                      const std::array<std::string_view, most_parts>& new_records,
                       ErrorSite site) {
   SavedParts saved;
-  for (int i = 0; i < part_count; ++i) {
+  saved[follow_up_index].named = parts[follow_up_index].handle >= 0;
+  for (int i = 0; i < saved.count(); ++i) {
     SavedPart& part = saved[i];
     part.length = value_or_raise(files.length(parts[i].handle), 21, site);
     part.offset = offsets[i];
-    const std::uint64_t record_length = static_cast<std::uint64_t>(part_files[i].record_length);
+    const std::uint64_t record_length = static_cast<std::uint64_t>(layout_of(i).record_length);
     const std::uint64_t count =
         part.offset >= part.length ? 0 : std::min(part.length - part.offset, record_length);
     part.bytes.assign(static_cast<std::size_t>(count), '\0');
     // Shortened meanwhile: only what is there.
     part.bytes.resize(value_or_raise(
-        files.read_at(parts[i].handle, part.bytes.data(), part.bytes.size(), part.offset), 21, site));
+        files.read_at(parts[i].handle, part.bytes.data(), part.bytes.size(), part.offset), 21,
+        site));
     part.new_pieces = piece_checksums(part.offset, new_records[i]);
   }
   return saved;
@@ -112,10 +124,12 @@ void write_journal(FileSystem& files, const std::string& path, const SavedParts&
 
 void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
                    ErrorSite site) {
-  for (int i = 0; i < part_count; ++i) {
+  for (int i = 0; i < saved.count(); ++i) {
     const SavedPart& part = saved[i];
     if (!part.named) continue;
     const int handle = parts[i].handle;
+    // A seventh part that the save was making and that is gone already.
+    if (i == follow_up_index && handle < 0 && part.length == 0) continue;
     if (!part.bytes.empty()) {
       const FileResult<std::size_t> written =
           files.write_at(handle, part.bytes.data(), part.bytes.size(), part.offset);
@@ -123,6 +137,11 @@ void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& 
     }
     raise_on_failure(files.truncate(handle, part.length), 21, site);
     raise_on_failure(files.sync(handle), 21, site);
+    // The save made the seventh part: rolled back, the store has none again.
+    if (i == follow_up_index && part.length == 0) {
+      raise_on_failure(files.remove(parts[i].path), 21, site);
+      raise_on_failure(files.sync_folder(folder_of(parts[i].path)), 21, site);
+    }
   }
 }
 

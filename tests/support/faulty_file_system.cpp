@@ -72,6 +72,19 @@ FileResult<MadeFile> FaultyFileSystem::create_temporary(const std::string& folde
   return made;
 }
 
+FileResult<std::string> FaultyFileSystem::create_temporary_folder(const std::string& folder,
+                                                                const std::string& prefix) {
+  if (auto failed = fails_here(change("make folder " + prefix), "mkdir", in_folder(folder, prefix))) {
+    return {{}, *failed};
+  }
+  return real_.create_temporary_folder(folder, prefix);
+}
+
+FileStatus FaultyFileSystem::seal(const std::string& path) {
+  if (auto failed = fails_here(change("seal " + name_of(path)), "fsync", path)) return *failed;
+  return real_.seal(path);
+}
+
 FileResult<int> FaultyFileSystem::open_input(const std::string& path) {
   return held(real_.open_input(path), path);
 }

@@ -19,6 +19,11 @@ class PassThroughFileSystem : public FileSystem {
                                         unsigned mode) override {
     return real_.create_temporary(folder, prefix, mode);
   }
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override {
+    return real_.create_temporary_folder(folder, prefix);
+  }
+  FileStatus seal(const std::string& path) override { return real_.seal(path); }
   FileResult<int> open_input(const std::string& path) override { return real_.open_input(path); }
   FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
                                   std::uint64_t offset) override {

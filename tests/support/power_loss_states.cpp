@@ -16,27 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int folder_node = -1;
-
-std::string parent_of_entry(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool below(const std::string& path, const std::string& folder) {
   return folder.empty() ||
          (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
           path[folder.size()] == '/');
-}
-
-// The names with those below folder `from` moved below folder `to`.
-std::map<std::string, int> moved_below(const std::map<std::string, int>& names,
-                                       const std::string& from, const std::string& to) {
-  std::map<std::string, int> out;
-  for (const auto& [path, node] : names) {
-    out[below(path, from) ? to + path.substr(from.size()) : path] = node;
-  }
-  return out;
 }
 
 // A file's bytes as the disk holds them (`synced`) and as the program last
@@ -46,56 +29,105 @@ struct Inode {
   std::string current;
 };
 
+// A file (an index into the inodes) or a folder (an index into the folders).
+struct Node {
+  bool folder = false;
+  std::size_t index = 0;
+};
+
 struct NameChange {
   DiskOperation::Kind kind;
-  std::string path{};
+  std::string name{};
   std::string to{};
-  int node = folder_node;
+  Node node{};
 };
 
-struct FolderChanges {
+// The names of one folder: as the disk held them before the log, as the
+// program saw them, and the changes in between, the first `synced` of them
+// made durable by a sync of the folder.
+struct Folder {
+  std::map<std::string, Node> durable;
+  std::map<std::string, Node> current;
   std::vector<NameChange> changes;
-  std::size_t synced = 0;  // the first changes, made durable by a sync
+  std::size_t synced = 0;
 };
 
-// The log played up to the crash: every file's bytes, and the name changes
-// of each folder with how many of them were synced.
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The log played up to the crash on a tree of nodes (folder 0 is the one
+// watched), so a folder renamed takes what it holds along.
 struct Replay {
   std::vector<Inode> inodes;
-  std::map<std::string, int> durable;  // the names of the disk before the log
-  std::map<std::string, int> current;  // the names as the program saw them
-  std::map<std::string, FolderChanges> folders;
+  std::vector<Folder> folders{1};
 
   Replay(const DiskImage& before, const DiskLog& log, std::size_t crash_point) {
+    // The map holds a folder before what it holds.
     for (const auto& [path, bytes] : before.entries) {
-      if (bytes) {
-        durable[path] = static_cast<int>(inodes.size());
-        inodes.push_back({*bytes, *bytes});
-      } else {
-        durable[path] = folder_node;
-      }
+      const auto [folder, name] = place_of(path);
+      const Node node = bytes ? new_file(*bytes) : new_folder();
+      folders[folder].durable[name] = node;
+      folders[folder].current[name] = node;
     }
-    current = durable;
     for (std::size_t i = 0; i < crash_point && i < log.size(); ++i) play(log[i]);
   }
 
-  Inode& file(const std::string& path) {
-    const auto found = current.find(path);
-    if (found == current.end() || found->second == folder_node) {
-      throw std::logic_error("the log changes " + path + ", which is no file");
+  Node new_file(const std::string& bytes) {
+    inodes.push_back({bytes, bytes});
+    return {false, inodes.size() - 1};
+  }
+  Node new_folder() {
+    folders.emplace_back();
+    return {true, folders.size() - 1};
+  }
+
+  // The folder a path lies in, as the program sees the names now, and its
+  // last name.
+  std::pair<std::size_t, std::string> place_of(const std::string& path) const {
+    const std::vector<std::string> parts = components(path);
+    if (parts.empty()) throw std::logic_error("the log names the watched folder as a file");
+    std::size_t folder = 0;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      const auto found = folders[folder].current.find(parts[i]);
+      if (found == folders[folder].current.end() || !found->second.folder) {
+        throw std::logic_error("the log names " + path + ", which lies in no folder");
+      }
+      folder = found->second.index;
     }
-    return inodes[static_cast<std::size_t>(found->second)];
+    return {folder, parts.back()};
+  }
+  Node node_at(const std::string& path) const {
+    if (path.empty()) return {true, 0};
+    const auto [folder, name] = place_of(path);
+    const auto found = folders[folder].current.find(name);
+    if (found == folders[folder].current.end()) {
+      throw std::logic_error("the log names " + path + ", which is not there");
+    }
+    return found->second;
+  }
+  Inode& file(const std::string& path) {
+    const Node node = node_at(path);
+    if (node.folder) throw std::logic_error("the log writes " + path + ", which is a folder");
+    return inodes[node.index];
   }
 
   void play(const DiskOperation& op) {
     switch (op.kind) {
       case DiskOperation::make_file:
       case DiskOperation::make_folder: {
-        const int node =
-            op.kind == DiskOperation::make_folder ? folder_node : static_cast<int>(inodes.size());
-        if (node != folder_node) inodes.push_back({});
-        current[op.path] = node;
-        folders[parent_of_entry(op.path)].changes.push_back({op.kind, op.path, {}, node});
+        const auto [folder, name] = place_of(op.path);
+        const Node node = op.kind == DiskOperation::make_folder ? new_folder() : new_file({});
+        folders[folder].current[name] = node;
+        folders[folder].changes.push_back({.kind = op.kind, .name = name, .node = node});
         break;
       }
       case DiskOperation::write: {
@@ -114,69 +146,66 @@ struct Replay {
         break;
       }
       case DiskOperation::sync_folder: {
-        FolderChanges& folder = folders[op.path];
-        folder.synced = folder.changes.size();
+        const Node node = node_at(op.path);
+        if (!node.folder) throw std::logic_error("the log syncs " + op.path + " as a folder");
+        folders[node.index].synced = folders[node.index].changes.size();
         break;
       }
-      case DiskOperation::remove:
-        current.erase(op.path);
-        folders[parent_of_entry(op.path)].changes.push_back({.kind = op.kind, .path = op.path});
+      case DiskOperation::remove: {
+        const auto [folder, name] = place_of(op.path);
+        node_at(op.path);
+        folders[folder].current.erase(name);
+        folders[folder].changes.push_back({.kind = op.kind, .name = name});
         break;
+      }
       case DiskOperation::rename: {
-        if (parent_of_entry(op.path) != parent_of_entry(op.to)) {
+        const auto [folder, name] = place_of(op.path);
+        const auto [to_folder, to_name] = place_of(op.to);
+        if (folder != to_folder) {
           throw std::logic_error("a rename from one folder to another is not modelled");
         }
-        const auto found = current.find(op.path);
-        if (found == current.end()) throw std::logic_error("renamed " + op.path + " is missing");
-        const int node = found->second;
-        current.erase(found);
-        current[op.to] = node;
-        // A folder takes what it holds along to its new name.
-        if (node == folder_node) current = moved_below(current, op.path, op.to);
-        folders[parent_of_entry(op.path)].changes.push_back({op.kind, op.path, op.to, node});
+        const Node node = node_at(op.path);
+        folders[folder].current.erase(name);
+        folders[folder].current[to_name] = node;
+        folders[folder].changes.push_back(
+            {.kind = op.kind, .name = name, .to = to_name, .node = node});
         break;
       }
     }
   }
 
-  // The names that last when each folder keeps the first `kept[folder]` of
-  // its changes; a name whose folder did not last goes with it.
-  std::map<std::string, int> names(const std::map<std::string, std::size_t>& kept) const {
-    std::map<std::string, int> names = durable;
-    // The entries of a folder are logged under the name it had then; a
-    // rename of the folder that lasts moves them along.
-    std::vector<NameChange> folder_renames;
-    for (const auto& [folder, count] : kept) {
-      const std::vector<NameChange>& changes = folders.at(folder).changes;
-      for (std::size_t i = 0; i < count; ++i) {
-        const NameChange& change = changes[i];
-        if (change.kind == DiskOperation::remove) {
-          names.erase(change.path);
-        } else if (change.kind == DiskOperation::rename) {
-          names.erase(change.path);
-          names[change.to] = change.node;
-          if (change.node == folder_node) folder_renames.push_back(change);
-        } else {
-          names[change.path] = change.node;
-        }
+  // The names of a folder when it keeps the first `kept` of its changes.
+  std::map<std::string, Node> names_of(std::size_t folder, std::size_t kept) const {
+    std::map<std::string, Node> names = folders[folder].durable;
+    const std::vector<NameChange>& changes = folders[folder].changes;
+    for (std::size_t i = 0; i < kept; ++i) {
+      const NameChange& change = changes[i];
+      if (change.kind == DiskOperation::remove) {
+        names.erase(change.name);
+      } else if (change.kind == DiskOperation::rename) {
+        names.erase(change.name);
+        names[change.to] = change.node;
+      } else {
+        names[change.name] = change.node;
       }
     }
-    for (const NameChange& rename : folder_renames) {
-      names = moved_below(names, rename.path, rename.to);
-    }
-    // Shorter paths first, so a folder is settled before what it holds.
-    std::vector<std::string> paths;
-    for (const auto& entry : names) paths.push_back(entry.first);
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-      return a.size() < b.size();
-    });
-    for (const std::string& path : paths) {
-      const std::string parent = parent_of_entry(path);
-      if (parent.empty()) continue;
-      const auto folder = names.find(parent);
-      if (folder == names.end() || folder->second != folder_node) names.erase(path);
-    }
     return names;
+  }
+
+  // The image of the tree: each folder keeps the first `kept[folder]` of
+  // its changes, each file has the content `content(file)`.
+  template <typename Content>
+  void add_image(DiskImage& image, std::size_t folder, const std::string& prefix,
+                 const std::vector<std::size_t>& kept, const Content& content) const {
+    for (const auto& [name, node] : names_of(folder, kept[folder])) {
+      const std::string path = prefix.empty() ? name : prefix + "/" + name;
+      if (node.folder) {
+        image.entries[path] = std::nullopt;
+        add_image(image, node.index, path, kept, content);
+      } else {
+        image.entries[path] = content(node.index);
+      }
+    }
   }
 };
 
@@ -332,19 +361,20 @@ CrashStates crash_states(const DiskImage& before, const DiskLog& log, std::size_
 
   // One choice per folder with unsynced name changes (how many of them
   // last), one per file whose bytes are not all synced (what is left).
-  std::vector<std::string> folder_names;
+  std::vector<std::size_t> pending_folders;
   std::vector<std::size_t> sizes;
-  for (const auto& [folder, changes] : replay.folders) {
-    if (changes.changes.size() == changes.synced) continue;
-    folder_names.push_back(folder);
-    sizes.push_back(changes.changes.size() - changes.synced + 1);
+  for (std::size_t folder = 0; folder < replay.folders.size(); ++folder) {
+    const Folder& names = replay.folders[folder];
+    if (names.changes.size() == names.synced) continue;
+    pending_folders.push_back(folder);
+    sizes.push_back(names.changes.size() - names.synced + 1);
   }
   std::vector<std::vector<std::string>> contents;
-  std::vector<int> content_nodes;
-  for (std::size_t node = 0; node < replay.inodes.size(); ++node) {
-    contents.push_back(contents_left(replay.inodes[node], bounds, random));
+  std::vector<std::size_t> pending_files;
+  for (std::size_t file = 0; file < replay.inodes.size(); ++file) {
+    contents.push_back(contents_left(replay.inodes[file], bounds, random));
     if (contents.back().size() > 1) {
-      content_nodes.push_back(static_cast<int>(node));
+      pending_files.push_back(file);
       sizes.push_back(contents.back().size());
     }
   }
@@ -352,26 +382,18 @@ CrashStates crash_states(const DiskImage& before, const DiskLog& log, std::size_
   CrashStates states;
   std::set<std::string> seen;
   const auto take = [&](const std::vector<std::size_t>& choice) {
-    std::map<std::string, std::size_t> kept;
-    for (std::size_t f = 0; f < folder_names.size(); ++f) {
-      kept[folder_names[f]] = replay.folders.at(folder_names[f]).synced + choice[f];
+    std::vector<std::size_t> kept(replay.folders.size());
+    for (std::size_t folder = 0; folder < kept.size(); ++folder) {
+      kept[folder] = replay.folders[folder].synced;
     }
-    for (const auto& [folder, changes] : replay.folders) {
-      if (!kept.count(folder)) kept[folder] = changes.synced;
-    }
+    for (std::size_t f = 0; f < pending_folders.size(); ++f) kept[pending_folders[f]] += choice[f];
     std::vector<std::size_t> picked(replay.inodes.size(), 0);
-    for (std::size_t c = 0; c < content_nodes.size(); ++c) {
-      picked[static_cast<std::size_t>(content_nodes[c])] = choice[folder_names.size() + c];
+    for (std::size_t c = 0; c < pending_files.size(); ++c) {
+      picked[pending_files[c]] = choice[pending_folders.size() + c];
     }
     DiskImage image;
-    for (const auto& [path, node] : replay.names(kept)) {
-      if (node == folder_node) {
-        image.entries[path] = std::nullopt;
-      } else {
-        const auto n = static_cast<std::size_t>(node);
-        image.entries[path] = contents[n][picked[n]];
-      }
-    }
+    replay.add_image(image, 0, {}, kept,
+                     [&](std::size_t file) { return contents[file][picked[file]]; });
     if (seen.insert(serialized(image)).second) states.images.push_back(std::move(image));
   };
 
@@ -415,15 +437,14 @@ CrashStates crash_states(const DiskImage& before, const DiskLog& log, std::size_
 }
 
 DiskImage everything_kept(const DiskImage& before, const DiskLog& log) {
-  Replay replay(before, log, log.size());
-  DiskImage image;
-  for (const auto& [path, node] : replay.current) {
-    if (node == folder_node) {
-      image.entries[path] = std::nullopt;
-    } else {
-      image.entries[path] = replay.inodes[static_cast<std::size_t>(node)].current;
-    }
+  const Replay replay(before, log, log.size());
+  std::vector<std::size_t> kept(replay.folders.size());
+  for (std::size_t folder = 0; folder < kept.size(); ++folder) {
+    kept[folder] = replay.folders[folder].changes.size();
   }
+  DiskImage image;
+  replay.add_image(image, 0, {}, kept,
+                   [&](std::size_t file) { return replay.inodes[file].current; });
   return image;
 }
 

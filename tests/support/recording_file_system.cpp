@@ -1,5 +1,7 @@
 #include "support/recording_file_system.h"
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace claimpad::testing {
@@ -110,6 +112,30 @@ FileResult<MadeFile> RecordingFileSystem::create_temporary(const std::string& fo
     }
   }
   return made;
+}
+
+// The C library makes this folder without the mkdir the watcher sees.
+FileResult<std::string> RecordingFileSystem::create_temporary_folder(const std::string& folder,
+                                                                   const std::string& prefix) {
+  FileResult<std::string> made = real_.create_temporary_folder(folder, prefix);
+  if (made.ok()) {
+    if (const auto below = recorder_.below_root(made.value)) {
+      recorder_.note({.kind = DiskOperation::make_folder, .path = *below});
+    }
+  }
+  return made;
+}
+
+// A file a library wrote by its own name: its writes were never seen, so
+// it is logged as made and written whole just before the seal syncs it.
+FileStatus RecordingFileSystem::seal(const std::string& path) {
+  if (const auto below = recorder_.below_root(path)) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    recorder_.note({.kind = DiskOperation::make_file, .path = *below});
+    recorder_.note({.kind = DiskOperation::write, .path = *below, .offset = 0, .bytes = bytes});
+  }
+  return real_.seal(path);
 }
 
 FileResult<int> RecordingFileSystem::open_input(const std::string& path) {

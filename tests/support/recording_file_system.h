@@ -73,6 +73,9 @@ class RecordingFileSystem final : public FileSystem {
   FileResult<int> create_new(const std::string& path) override;
   FileResult<MadeFile> create_temporary(const std::string& folder, const std::string& prefix,
                                         unsigned mode) override;
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override;
+  FileStatus seal(const std::string& path) override;
   FileResult<int> open_input(const std::string& path) override;
   FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
                                   std::uint64_t offset) override;

@@ -1,0 +1,67 @@
+#include "support/power_loss_check.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "support/temporary_folder.h"
+
+namespace claimpad::testing {
+
+namespace fs = std::filesystem;
+
+Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
+                    const fs::path& scratch, const PowerLossJudge& judge) {
+  const auto start = std::chrono::steady_clock::now();
+  Exploration found;
+  std::set<std::pair<DiskImage::Entries, bool>> judged;
+  for (std::size_t point = 0; point <= log.size(); ++point) {
+    const bool done = point == log.size();
+    const CrashStates states = crash_states(before, log, point);
+    ++found.crash_points;
+    if (states.sampled) ++found.sampled_points;
+    for (const DiskImage& image : states.images) {
+      if (!judged.insert({image.entries, done}).second) continue;
+      ++found.states;
+      write_image(image, scratch);
+      const std::string failure = judge(scratch, image, done);
+      if (failure.empty()) continue;
+      if (++found.failed <= 3) {
+        found.failures.push_back("power lost after " + std::to_string(point) + " of " +
+                                 std::to_string(log.size()) + " operations (" +
+                                 (point == 0 ? std::string("none yet") : describe(log[point - 1])) +
+                                 "): " + failure);
+      }
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "power loss, %s: %zu operations, %zu crash points (%zu sampled), %zu states, %.2f s\n",
+      action.c_str(), log.size(), found.crash_points, found.sampled_points, found.states, seconds);
+  return found;
+}
+
+void expect_no_failures(const Exploration& found) {
+  EXPECT_EQ(found.failed, 0u) << [&] {
+    std::string all;
+    for (const std::string& failure : found.failures) all += "\n  " + failure;
+    return all;
+  }();
+}
+
+fs::path power_loss_folder() {
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK | X_OK) == 0) {
+    std::string pattern = "/dev/shm/claimpad-power-loss-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+  }
+  return make_temporary_folder("power-loss");
+}
+
+}  // namespace claimpad::testing
