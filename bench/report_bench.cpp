@@ -34,7 +34,6 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
-#include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_program.h"
 #include "report/report_steps.h"
@@ -166,7 +165,7 @@ struct ReportRun {
 
   explicit ReportRun(const std::filesystem::path& drive)
       : drives({drive.string(), std::nullopt, std::nullopt}),
-        program(screen, posix_file_system(), drives, posix_export_files(), {2026, 3, 5}) {
+        program(screen, posix_file_system(), drives, {2026, 3, 5}) {
     program.drive_prefix = "A:";
   }
   void run(StepKind kind) { run_step(program, {kind}); }

@@ -186,8 +186,7 @@ TEST_F(ReportFlowLoopTest, AStoreWhosePartsDisagreeIsRefusedAndSaysWhy) {
 TEST_F(ReportFlowLoopTest, ReadsTheStoreOncePerScreenDrawnAndNeverWrites) {
   write_store(mixed_store());
   CountingFileSystem files;
-  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
-                                              today);
+  program = std::make_unique<report::Program>(screen, files, drives, today);
   const std::string before = read_file_bytes(folder / "C" / "PART11.CLM");
   ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_summary));
   EXPECT_EQ(files.exclusive_opens, 1) << "DRIVE.DAT, as the main program reads it";
@@ -212,8 +211,7 @@ TEST_F(ReportFlowLoopTest, EveryPassGivesThePartsBackHoweverItEnds) {
   EXPECT_TRUE(parts_free_for_a_writer());
 
   FailingPartReads files;
-  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
-                                              today);
+  program = std::make_unique<report::Program>(screen, files, drives, today);
   ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_failure)) << dump();
   EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0312") << dump();
   EXPECT_TRUE(parts_free_for_a_writer());

@@ -200,13 +200,20 @@ FileStatus RecordingFileSystem::make_folder(const std::string& path) {
   return real_.make_folder(path);
 }
 
+// What the folder held goes first, then the folder.
 FileStatus RecordingFileSystem::remove_folder(const std::string& path) {
+  std::vector<std::string> held;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path, error)) held.push_back(entry.path().string());
   const FileStatus done = real_.remove_folder(path);
-  if (done.ok()) {
-    if (const auto below = recorder_.below_root(path)) {
-      recorder_.note({.kind = DiskOperation::remove, .path = *below});
+  const auto below = recorder_.below_root(path);
+  if (!done.ok() || !below) return done;
+  for (const std::string& file : held) {
+    if (const auto file_below = recorder_.below_root(file)) {
+      recorder_.note({.kind = DiskOperation::remove, .path = *file_below});
     }
   }
+  recorder_.note({.kind = DiskOperation::remove, .path = *below});
   return done;
 }
 
