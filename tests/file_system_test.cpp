@@ -209,5 +209,45 @@ TEST_F(FileSystemTest, AFileMadeByACallThatFailsAtItsLockIsRemovedAgain) {
   EXPECT_TRUE(std::filesystem::exists(path("KEPT"))) << "an existing file is never removed";
 }
 
+// The calls of files written whole and renamed into place: a temporary
+// file owner-only with the rights asked for, a private folder, a seal that
+// refuses a link, and a folder removed with what it holds, never what a
+// link in it points to.
+TEST_F(FileSystemTest, TemporaryFilesFoldersAndSealsAreOwnerOnlyAndNeverThroughALink) {
+  for (const unsigned mode : {0600u, 0700u}) {
+    const FileResult<MadeFile> made = files.create_temporary(folder.string(), "OUT.new-", mode);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value.path.rfind(path("OUT.new-"), 0), 0u) << made.value.path;
+    struct stat status;
+    ASSERT_EQ(::stat(made.value.path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+    EXPECT_TRUE(files.close(made.value.handle).ok());
+    EXPECT_TRUE(files.seal(made.value.path).ok());
+    EXPECT_TRUE(files.remove(made.value.path).ok());
+  }
+  const FileResult<MadeFile> nowhere = files.create_temporary(path("NO/SUCH"), "X-", 0600);
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.status.call(), "open");
+
+  const FileResult<std::string> private_folder =
+      files.create_temporary_folder(folder.string(), "BOOK.new-");
+  ASSERT_TRUE(private_folder.ok());
+  struct stat status;
+  ASSERT_EQ(::stat(private_folder.value.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  testing::write_file_bytes(path("TARGET"), "kept");
+  std::filesystem::create_symlink(path("TARGET"), private_folder.value + "/LINK");
+  testing::write_file_bytes(private_folder.value + "/BOOK", "book");
+  const FileStatus refused = files.seal(private_folder.value + "/LINK");
+  EXPECT_FALSE(refused.ok()) << "a seal never goes through a link";
+  EXPECT_EQ(refused.path(), private_folder.value + "/LINK");
+  EXPECT_TRUE(files.seal(private_folder.value + "/BOOK").ok());
+  EXPECT_TRUE(files.remove_folder(private_folder.value).ok());
+  EXPECT_FALSE(std::filesystem::exists(private_folder.value));
+  EXPECT_EQ(testing::read_file_bytes(path("TARGET")), "kept");
+}
+
 }  // namespace
 }  // namespace claimpad

@@ -30,12 +30,12 @@ mutations=(
 
   "the fsync of the export before its rename"
   apps/report/report_export.cpp
-  'const bool synced = files_.sync(handle_);'
-  'const bool synced = true;'
+  '    const FileStatus synced = files_.sync(handle_);'
+  '    const FileStatus synced;'
 
   "the folder sync after the export's rename"
   apps/report/report_export.cpp
-  '    if (!files_.sync_folder(".")) fail(".", {});'
+  '    check(files_.sync_folder("."), ".");'
   ''
 )
 

@@ -284,6 +284,7 @@ TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
   counting.reads = 0;
   for (int n = 1; n <= 20; ++n) program->store.load_billing_file(program->working, n);
   EXPECT_EQ(counting.reads, 20 * part_count);
+  program.reset();  // it holds the store open through `counting`, which goes first
 }
 
 // A billing file with a damaged amount in any part that holds amounts is
