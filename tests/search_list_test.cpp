@@ -265,6 +265,11 @@ TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
   write_store(45);
   CountingFileSystem counting;
   program = std::make_unique<Program>(screen, counting, drives);
+  // The program goes before the file system it uses, however the test ends.
+  struct ProgramGoesFirst {
+    std::unique_ptr<Program>& program;
+    ~ProgramGoesFirst() { program.reset(); }
+  } goes_first{program};
   RunResult result = run_keys("");
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   const int at_the_menu = counting.reads;
@@ -284,7 +289,6 @@ TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
   counting.reads = 0;
   for (int n = 1; n <= 20; ++n) program->store.load_billing_file(program->working, n);
   EXPECT_EQ(counting.reads, 20 * part_count);
-  program.reset();  // it holds the store open through `counting`, which goes first
 }
 
 // A billing file with a damaged amount in any part that holds amounts is
