@@ -38,7 +38,6 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "report/report_csv.h"
-#include "report/report_export_files.h"
 #include "report/report_figures.h"
 #include "report/report_flow.h"
 #include "report/report_program.h"
@@ -178,7 +177,7 @@ struct ReportRun {
 
   explicit ReportRun(const std::filesystem::path& drive)
       : drives({drive.string(), std::nullopt, std::nullopt}),
-        program(screen, posix_file_system(), drives, posix_export_files(), {2026, 3, 5}) {
+        program(screen, posix_file_system(), drives, {2026, 3, 5}) {
     program.drive_prefix = "A:";
   }
   void run(StepKind kind) { run_step(program, {kind}); }
