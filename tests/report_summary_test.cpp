@@ -43,14 +43,15 @@ TEST_F(ReportSummaryTest, IsTheFirstScreenAndAddsUpOnlyTheCountedFiles) {
       {6, summary_row("INSURANCE PAYMENTS", "800.25")},
       {7, summary_row("OWN PAYMENTS", "205.51")},
       {8, summary_row("OPEN BALANCE", "100,439.92")},
-      {10, summary_row("OPEN FILES", "6")},
-      {11, summary_row("SETTLED FILES", "1")},
-      {12, summary_row("FILES IN CREDIT", "1")},
-      {15, summary_row("DAMAGED RECORDS", "3")},
-      {17, summary_row("NUMBERS: 6, 8, 10", "")},
+      {12, summary_row("OPEN FILES", "6")},
+      {13, summary_row("SETTLED FILES", "1")},
+      {14, summary_row("FILES IN CREDIT", "1")},
+      {15, summary_row("DUE FOR FOLLOW-UP", "0")},
+      {17, summary_row("DAMAGED RECORDS", "3")},
+      {18, summary_row("NUMBERS: 6, 8, 10", "")},
   });
   EXPECT_EQ(row(24),
-            " S/SUMMARY O/OPEN ITEMS P/PROVIDER A/PATIENT G/AGING Y/YEAR E/EXPORT M,ESC/BACK ");
+            " S/SUMMARY O/OPEN P/PROVIDER A/PATIENT G/AGING Y/YEAR W/WORKLIST E/EXPORT M/BACK");
   // White on red bars over a white on blue screen, the cursor hidden.
   EXPECT_TRUE(attribute_run(screen, 1, 1, 80, red));
   EXPECT_TRUE(attribute_run(screen, 24, 1, 80, red));
@@ -71,10 +72,11 @@ TEST_F(ReportSummaryTest, AnEmptyStoreAndAStoreOfDeletedFilesShowZeros) {
         {6, summary_row("INSURANCE PAYMENTS", "0.00")},
         {7, summary_row("OWN PAYMENTS", "0.00")},
         {8, summary_row("OPEN BALANCE", "0.00")},
-        {10, summary_row("OPEN FILES", "0")},
-        {11, summary_row("SETTLED FILES", "0")},
-        {12, summary_row("FILES IN CREDIT", "0")},
-        {15, summary_row("DAMAGED RECORDS", "0")},
+        {12, summary_row("OPEN FILES", "0")},
+        {13, summary_row("SETTLED FILES", "0")},
+        {14, summary_row("FILES IN CREDIT", "0")},
+        {15, summary_row("DUE FOR FOLLOW-UP", "0")},
+        {17, summary_row("DAMAGED RECORDS", "0")},
     });
   }
 }
@@ -90,8 +92,8 @@ TEST_F(ReportSummaryTest, AmountsFarOutOfRangeAreDamagedNotSummed) {
   ASSERT_TRUE(waiting_in(run, StepKind::show_summary)) << dump();
   EXPECT_EQ(row(3), summary_row("BILLING FILES", "1"));
   EXPECT_EQ(row(5), summary_row("TOTAL CHARGES", "999,999.99"));
-  EXPECT_EQ(row(15), summary_row("DAMAGED RECORDS", "3"));
-  EXPECT_EQ(trimmed_row(17), "         NUMBERS: 1, 2, 3") << dump();
+  EXPECT_EQ(row(17), summary_row("DAMAGED RECORDS", "3"));
+  EXPECT_EQ(trimmed_row(18), "         NUMBERS: 1, 2, 3") << dump();
 }
 
 // More damaged records than the rows hold: as many numbers as fit, then how
@@ -103,12 +105,12 @@ TEST_F(ReportSummaryTest, ManyDamagedRecordsListWhatFitsAndHowManyMore) {
   const ReportRun run = run_keys("");
   ASSERT_TRUE(waiting_in(run, StepKind::show_summary)) << dump();
   EXPECT_EQ(row(3), summary_row("BILLING FILES", "1"));
-  EXPECT_EQ(row(15), summary_row("DAMAGED RECORDS", "400"));
-  EXPECT_EQ(text(17, 10, 22), "NUMBERS: 1, 2, 3, 4, 5") << dump();
+  EXPECT_EQ(row(17), summary_row("DAMAGED RECORDS", "400"));
+  EXPECT_EQ(text(18, 10, 22), "NUMBERS: 1, 2, 3, 4, 5") << dump();
   // The numbers shown run on without a gap, and with the count of the
   // others they make all 400.
   std::string listed;
-  for (int r = 17; r <= 21; ++r) listed += trimmed_row(r).substr(9) + " ";
+  for (int r = 18; r <= 21; ++r) listed += trimmed_row(r).substr(9) + " ";
   const std::size_t more = listed.find(" AND ");
   ASSERT_NE(more, std::string::npos) << dump();
   int expected_number = 1;
@@ -120,7 +122,7 @@ TEST_F(ReportSummaryTest, ManyDamagedRecordsListWhatFitsAndHowManyMore) {
     at = end + 2;
   }
   EXPECT_EQ(listed.substr(more), " AND " + std::to_string(400 - (expected_number - 1)) + " MORE ");
-  EXPECT_GT(expected_number, 60) << "the rows are used";
+  EXPECT_GT(expected_number, 45) << "the rows are used";
   for (int r = 17; r <= 21; ++r) EXPECT_EQ(text(r, 80, 1), " ") << "nothing at the edge";
   EXPECT_EQ(trimmed_row(22), "");
 }

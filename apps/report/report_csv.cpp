@@ -52,6 +52,21 @@ void append_file_fields(std::string& out, int number, const BillingFile& file) {
   out += ',';
 }
 
+// The follow-up fields every row of the file ends with, each after its
+// comma.
+void append_follow_up_fields(std::string& out, const FollowUp& follow_up) {
+  out += ',';
+  append_text_field(out, follow_up.claim_number);
+  out += ',';
+  out += status_name(follow_up.status);
+  out += ',';
+  append_text_field(out, follow_up.date);
+  out += ',';
+  append_iso_date(out, follow_up.date);
+  out += ',';
+  append_text_field(out, follow_up.note);
+}
+
 }  // namespace
 
 void append_text_field(std::string& out, std::string_view cp437_text) {
@@ -80,6 +95,8 @@ int append_billing_file_rows(std::string& out, int number, const BillingFile& fi
   // The file's own fields once, then again at the start of each of its rows.
   std::string file_fields;
   append_file_fields(file_fields, number, file);
+  std::string follow_up_fields;
+  append_follow_up_fields(follow_up_fields, file.follow_up);
   int rows = 0;
   for (int k = 1; k <= payment_line_count; ++k) {
     const PaymentLine& line = file.line(k);
@@ -98,6 +115,7 @@ int append_billing_file_rows(std::string& out, int number, const BillingFile& fi
     append_amount(out, line.own_payment);
     out += ',';
     append_amount(out, figures.balances[static_cast<std::size_t>(k)]);
+    out += follow_up_fields;
     out += row_end;
     ++rows;
   }
@@ -105,6 +123,7 @@ int append_billing_file_rows(std::string& out, int number, const BillingFile& fi
   out += file_fields;
   out += ",,,,,,";
   append_amount(out, file.total_charges);
+  out += follow_up_fields;
   out += row_end;
   return 1;
 }

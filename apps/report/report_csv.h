@@ -15,7 +15,8 @@ namespace claimpad::report {
 
 inline constexpr std::string_view csv_header =
     "file,date,date_iso,patient,reason,provider,account,total_charges,line,payment_date,"
-    "payment_date_iso,check,insurance,own,balance";
+    "payment_date_iso,check,insurance,own,balance,claim_number,status,follow_up_date,"
+    "follow_up_date_iso,note";
 
 // Appends one field (without the comma before it): a stored code page 437
 // text, or an ASCII one, as the rules above say.
@@ -24,7 +25,8 @@ void append_text_field(std::string& out, std::string_view cp437_text);
 // Appends the rows of one billing file: one per payment line that holds
 // anything, with the file's fields repeated and the running balance after
 // that line, or one row with the line fields empty and its total charges as
-// the balance when no line holds anything. Returns the rows appended.
+// the balance when no line holds anything; each row ends with the file's
+// follow-up data (empty fields when it has none). Returns the rows appended.
 int append_billing_file_rows(std::string& out, int number, const BillingFile& file,
                              const FileFigures& figures);
 

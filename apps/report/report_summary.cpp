@@ -16,8 +16,8 @@ namespace {
 constexpr int label_column = 10;
 constexpr int figure_column = 34;
 constexpr int figure_width = 22;
-// The damaged numbers fill rows 17 to 21 after their label, as many as fit.
-constexpr int first_number_row = 17;
+// The damaged numbers fill rows 18 to 21 after their label, as many as fit.
+constexpr int first_number_row = 18;
 constexpr int last_number_row = 21;
 constexpr std::size_t numbers_kept = 200;
 
@@ -30,6 +30,7 @@ struct Summary {
   int open_files = 0;
   int settled_files = 0;
   int files_in_credit = 0;
+  int due_for_follow_up = 0;  // open, with a follow-up date today or earlier
   int damaged = 0;
   std::vector<int> damaged_numbers;  // the first numbers_kept of them
 };
@@ -38,7 +39,7 @@ Summary add_up(Program& program) {
   Summary summary;
   scan_store(
       program,
-      [&summary](const ScannedFile& file) {
+      [&summary, &program](const ScannedFile& file) {
         const FileFigures& figures = file.figures();
         ++summary.billing_files;
         summary.charges += figures.charges;
@@ -48,6 +49,7 @@ Summary add_up(Program& program) {
           case Standing::open:
             ++summary.open_files;
             summary.open_balance += figures.open;
+            summary.due_for_follow_up += due_for_follow_up(file.follow_up(), program.today);
             break;
           case Standing::settled: ++summary.settled_files; break;
           case Standing::in_credit: ++summary.files_in_credit; break;
@@ -112,10 +114,11 @@ Step show_summary(Program& program, const Step&) {
   show_row(program, 6, "INSURANCE PAYMENTS", cents_text(summary.insurance, true));
   show_row(program, 7, "OWN PAYMENTS", cents_text(summary.own, true));
   show_row(program, 8, "OPEN BALANCE", cents_text(summary.open_balance, true));
-  show_row(program, 10, "OPEN FILES", std::to_string(summary.open_files));
-  show_row(program, 11, "SETTLED FILES", std::to_string(summary.settled_files));
-  show_row(program, 12, "FILES IN CREDIT", std::to_string(summary.files_in_credit));
-  show_row(program, 15, "DAMAGED RECORDS", std::to_string(summary.damaged));
+  show_row(program, 12, "OPEN FILES", std::to_string(summary.open_files));
+  show_row(program, 13, "SETTLED FILES", std::to_string(summary.settled_files));
+  show_row(program, 14, "FILES IN CREDIT", std::to_string(summary.files_in_credit));
+  show_row(program, 15, "DUE FOR FOLLOW-UP", std::to_string(summary.due_for_follow_up));
+  show_row(program, 17, "DAMAGED RECORDS", std::to_string(summary.damaged));
   show_damaged_numbers(program, summary);
   return wait_for_report_key(program);
 }

@@ -93,7 +93,7 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
       {3, 10, "BILLING FILES                                2"},
       {5, 10, "TOTAL CHARGES                         1,300.00"},
       {8, 10, "OPEN BALANCE                          1,050.00"},
-      {10, 10, "OPEN FILES                                   2"},
+      {12, 10, "OPEN FILES                                   2"},
       {24, 2, "S/SUMMARY"},
   })) << session.dump();
   EXPECT_EQ(session.background(1, 40), 4) << "white on red bars";
@@ -115,8 +115,8 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(csv->substr(csv->find("\r\n") + 2),
             "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,,1000.00,1,01/20/26,2026-01-20,,200.00,"
-            "50.00,750.00\r\n"
-            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
+            "50.00,750.00,,,,,\r\n"
+            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00,,,,,\r\n");
 
   session.send("\x1b");
   ASSERT_TRUE(session.wait_for_texts({
