@@ -158,7 +158,7 @@ TEST_F(ReportWorklistTest, TheExportEndsEveryRowWithTheFollowUpColumns) {
   write_store_with_follow_up({chased, open_file("2/1/26", "TWO")});
   const ReportRun run = run_keys("E");
   ASSERT_TRUE(waiting_in(run, StepKind::run_export)) << dump();
-  EXPECT_EQ(read_file_bytes(folder / "CLAIMS.CSV"),
+  EXPECT_EQ(read_file_bytes(folder / "CLAIMS-C.CSV"),
             "file,date,date_iso,patient,reason,provider,account,total_charges,line,payment_date,"
             "payment_date_iso,check,insurance,own,balance,claim_number,status,follow_up_date,"
             "follow_up_date_iso,note\r\n"

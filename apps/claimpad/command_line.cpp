@@ -31,6 +31,7 @@ std::string help_text(const DataDrives& drives) {
       "  or:  claimpad --check [DRIVE]\n"
       "  or:  claimpad --repair [DRIVE]\n"
       "  or:  claimpad --find TEXT [DRIVE]\n"
+      "  or:  claimpad report REPORT [DRIVE] [--format FORMAT] [--today YYYY-MM-DD]\n"
       "Keep track of medical bills: one billing file per treatment, with its total\n"
       "charges, up to nine payment lines and the balance each line leaves open.\n"
       "It runs full-screen in a terminal of at least 80 columns and 25 rows.\n"
@@ -44,6 +45,10 @@ std::string help_text(const DataDrives& drives) {
       "      --find TEXT [DRIVE]  list the billing files whose patient, provider,\n"
       "                        reason, account, check or claim number holds TEXT,\n"
       "                        tab-separated, without the terminal\n"
+      "  report REPORT         print one report without the terminal: summary, open,\n"
+      "                        providers, patients, aging or years; FORMAT is text\n"
+      "                        (the default), csv or json; --today sets the day\n"
+      "                        the ages count to (see claimpad(1))\n"
       "DRIVE is A, B or C; without it, the drive that DRIVE.DAT names.\n"
       "\n"
       "The data drives, as they are now (DRIVE.DAT in the current folder\n"
@@ -56,6 +61,9 @@ std::string help_text(const DataDrives& drives) {
   text +=
       "CLAIMPAD_DRIVE_A, CLAIMPAD_DRIVE_B and CLAIMPAD_DRIVE_C name other folders.\n"
       "\n"
+      "Example crontab line, the open bills mailed every Monday at seven:\n"
+      "  0 7 * * 1  cd $HOME && claimpad report open | mail -s 'Open bills' $USER\n"
+      "\n"
       "Main menu keys: N new billing file, V view and edit, S search list,\n"
       "F find, C change the data drive, R reports, Q or Esc quit. See claimpad(1).\n"
       "\n"
@@ -67,7 +75,8 @@ std::string help_text(const DataDrives& drives) {
       "    --find: nothing matched\n"
       " 2  a failure (reported on the screen), a bad option, or no terminal;\n"
       "    --check or --repair: the store could not be checked or repaired;\n"
-      "    --find: the store could not be read\n"
+      "    --find: the store could not be read; report: the store could not be\n"
+      "    read, or the report program not started\n"
       "\n"
       "Report bugs to: " CLAIMPAD_BUG_REPORT_URL "\n";
   return text;

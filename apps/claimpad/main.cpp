@@ -15,6 +15,7 @@
 #include "claimpad/find_command.h"
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
+#include "claimpad/report_command.h"
 #include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && is_store_command(argv[1])) {
     return run_store_command(argc, argv, posix_file_system(), drives, stdout, stderr);
   }
+  if (argc > 1 && argv[1] == report_command) return run_report_command(argc, argv, stderr);
   if (argc > 1 && is_find_command(argv[1])) {
     return run_find_command(argc, argv, posix_file_system(), drives, stdout, stderr);
   }
