@@ -515,8 +515,8 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{}, "tallyrun: --print needs a report: summary, open, providers, patients, aging, years"},
-      {{"sumary"}, "tallyrun: no report 'sumary'; give one of summary, open, providers, patients, aging, years"},
+      {{}, "tallyrun: --print needs a report: summary, open, providers, patients, aging, years, worklist"},
+      {{"sumary"}, "tallyrun: no report 'sumary'; give one of summary, open, providers, patients, aging, years, worklist"},
       {{"open", "D"}, "tallyrun: D is no drive: give A, B or C"},
       {{"open", "C", "B"}, "tallyrun: unexpected argument 'B'"},
       {{"open", "--format", "xml"}, "tallyrun: --format takes text, csv or json"},
@@ -564,7 +564,7 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
 TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
   const std::string help = report::report_help_text();
   for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
-                           "REPORT is one of: summary, open, providers, patients, aging, years.\n",
+                           "REPORT is one of: summary, open, providers, patients, aging, years, worklist.\n",
                            "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

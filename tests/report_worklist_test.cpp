@@ -3,9 +3,12 @@
 // and the paging; the summary's count of files due for follow-up; and the
 // export's follow-up columns.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "report/report_print.h"
+#include "store/file_system.h"
 #include "store/follow_up.h"
 #include "support/report_flow_fixture.h"
 #include "support/temporary_folder.h"
@@ -148,6 +151,36 @@ TEST_F(ReportWorklistTest, PagesTwentyRowsAtATime) {
   EXPECT_EQ(listed(), first_page);
   run = run_keys("wbp");
   EXPECT_TRUE(waiting_in(run, StepKind::show_by_provider)) << "the report keys lead on";
+}
+
+// The print has the screen's rows, whole, in every format.
+TEST_F(ReportWorklistTest, ThePrintHasTheScreensRows) {
+  write_store_with_follow_up({
+      following(open_file("2/1/26", "ONE"), "3/1/2026", FollowUpStatus::pending, "BC,77"),
+      open_file("1/1/2026", "TWO"),
+      following(open_file("2/1/26", "THREE"), "1/15/2026", FollowUpStatus::denied),
+      open_file("3/1/2026", "FOUR"),
+  });
+  const auto print = [&](std::vector<const char*> argv) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int code = report::run_print(argv, posix_file_system(), drives, today, out, err);
+    EXPECT_EQ(code, 0);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+    std::fclose(err);
+    return text;
+  };
+  EXPECT_EQ(print({"worklist", "--format", "csv"}),
+            "file,patient,provider,status,claim_number,open,follow_up_date,days\r\n"
+            "3,THREE,DR WHO,DENIED,,100.00,1/15/2026,49\r\n"
+            "1,ONE,DR WHO,PENDING,\"BC,77\",100.00,3/1/2026,4\r\n"
+            "2,TWO,DR WHO,,,100.00,,63\r\n");
+  const std::string text = print({"worklist"});
+  EXPECT_EQ(text.substr(0, text.find('\n')), "WORKLIST, DRIVE C:, AS OF 03/05/2026");
+  EXPECT_NE(text.find("PENDING"), std::string::npos) << text;
 }
 
 // Every row of a file repeats its follow-up data after the balance.

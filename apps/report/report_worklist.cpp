@@ -15,6 +15,7 @@
 #include "core/calendar_date.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 #include "store/billing_layout.h"
 #include "store/follow_up.h"
 #include "store/name_key.h"
@@ -43,59 +44,7 @@ constexpr FieldPlace patient_place = place_of(FieldKind::patient);
 constexpr FieldPlace provider_place = place_of(FieldKind::provider);
 constexpr FieldPlace date_place = place_of(FieldKind::date);
 
-enum class Group { due, undated };
-
-struct WorkItem {
-  Group group;
-  int number;
-  int day;   // the follow-up date (due) or the file's own date (undated), as a day number
-  int days;  // overdue or old
-  Cents open;
-  FollowUpStatus status;
-  std::string patient;
-  std::string provider;
-  std::string claim;
-  std::string follow_up_date;
-};
-
 std::string kept(std::string_view text) { return std::string(shown_name(text)); }
-
-std::vector<WorkItem> collect(Program& program) {
-  std::vector<WorkItem> items;
-  const int today = day_number(program.today);
-  scan_store(program, [&](const ScannedFile& scanned) {
-    const FileFigures& figures = scanned.figures();
-    if (standing_of(figures) != Standing::open) return;
-    const std::string_view follow_up = scanned.follow_up();
-    WorkItem item{Group::due, scanned.number(), 0, 0, figures.open, stored_status(follow_up),
-                  {}, {}, {}, {}};
-    if (const std::optional<CalendarDate> due = stored_follow_up_day(follow_up)) {
-      item.day = day_number(*due);
-      if (item.day > today) return;
-      item.days = today - item.day;
-      item.follow_up_date = kept(stored_follow_up_date(follow_up));
-    } else {
-      CalendarDate own;
-      if (!read_typed_date(scanned.text(date_place), own)) return;
-      item.group = Group::undated;
-      item.day = day_number(own);
-      item.days = age_in_days(own, program.today);
-      if (item.days <= days_before_listed) return;
-    }
-    item.patient = kept(scanned.text(patient_place));
-    item.provider = kept(scanned.text(provider_place));
-    item.claim = kept(stored_claim_number(follow_up));
-    items.push_back(std::move(item));
-  });
-  // Due files first; in both groups the earliest day first, which is the
-  // most overdue or the oldest, and ties by number.
-  std::sort(items.begin(), items.end(), [](const WorkItem& a, const WorkItem& b) {
-    if (a.group != b.group) return a.group == Group::due;
-    if (a.day != b.day) return a.day < b.day;
-    return a.number < b.number;
-  });
-  return items;
-}
 
 std::string cut(std::string_view text, int width) {
   return std::string(text.substr(0, static_cast<std::size_t>(width)));
@@ -135,7 +84,7 @@ void show_item(Program& program, int row, const WorkItem& item) {
 
 void show_page(Program& program, const std::vector<WorkItem>& items, const Paging& paging) {
   const auto due = std::count_if(items.begin(), items.end(),
-                                 [](const WorkItem& item) { return item.group == Group::due; });
+                                 [](const WorkItem& item) { return item.group == WorkGroup::due; });
   draw_frame(program, "WORKLIST, " + std::to_string(due) + " DUE FOR FOLLOW-UP");
   print_at(program, 2, 1, heading());
   const int rows = static_cast<int>(items.size());
@@ -148,13 +97,50 @@ void show_page(Program& program, const std::vector<WorkItem>& items, const Pagin
 
 }  // namespace
 
+std::vector<WorkItem> collect_worklist(Program& program) {
+  std::vector<WorkItem> items;
+  const int today = day_number(program.today);
+  scan_store(program, [&](const ScannedFile& scanned) {
+    const FileFigures& figures = scanned.figures();
+    if (standing_of(figures) != Standing::open) return;
+    const std::string_view follow_up = scanned.follow_up();
+    WorkItem item{WorkGroup::due, scanned.number(), 0, 0, figures.open, stored_status(follow_up),
+                  {}, {}, {}, {}};
+    if (const std::optional<CalendarDate> due = stored_follow_up_day(follow_up)) {
+      item.day = day_number(*due);
+      if (item.day > today) return;
+      item.days = today - item.day;
+      item.follow_up_date = kept(stored_follow_up_date(follow_up));
+    } else {
+      CalendarDate own;
+      if (!read_typed_date(scanned.text(date_place), own)) return;
+      item.group = WorkGroup::undated;
+      item.day = day_number(own);
+      item.days = age_in_days(own, program.today);
+      if (item.days <= days_before_listed) return;
+    }
+    item.patient = kept(scanned.text(patient_place));
+    item.provider = kept(scanned.text(provider_place));
+    item.claim = kept(stored_claim_number(follow_up));
+    items.push_back(std::move(item));
+  });
+  // Due files first; in both groups the earliest day first, which is the
+  // most overdue or the oldest, and ties by number.
+  std::sort(items.begin(), items.end(), [](const WorkItem& a, const WorkItem& b) {
+    if (a.group != b.group) return a.group == WorkGroup::due;
+    if (a.day != b.day) return a.day < b.day;
+    return a.number < b.number;
+  });
+  return items;
+}
+
 bool due_for_follow_up(std::string_view follow_up_record, const CalendarDate& today) {
   const std::optional<CalendarDate> due = stored_follow_up_day(follow_up_record);
   return due && *due <= today;
 }
 
 Step show_worklist(Program& program, const Step&) {
-  const std::vector<WorkItem> items = collect(program);
+  const std::vector<WorkItem> items = collect_worklist(program);
   Paging paging{0, page_size};
   const int rows = static_cast<int>(items.size());
   while (true) {
