@@ -264,6 +264,11 @@ TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
   write_store(45);
   CountingFileSystem counting;
   program = std::make_unique<Program>(screen, counting, drives);
+  // The program goes before the file system it uses, however the test ends.
+  struct ProgramGoesFirst {
+    std::unique_ptr<Program>& program;
+    ~ProgramGoesFirst() { program.reset(); }
+  } goes_first{program};
   RunResult result = run_keys("");
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   const int at_the_menu = counting.reads;

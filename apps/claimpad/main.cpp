@@ -23,7 +23,9 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "store/data_drive.h"
+#include "store/drive_key.h"
 #include "store/file_system.h"
+#include "store/store_in_use.h"
 
 namespace {
 
@@ -58,12 +60,16 @@ void finish(Program& program, Terminal& terminal) {
 }
 
 // Once the terminal is given back, on lines of their own below the report
-// the screen shows: a failure's notice (why a store was refused) and a
-// refusal of ours always; with CLAIMPAD_DEBUG set, also what the system
-// said, naming the call, the file and the system's message.
-void tell_cause(const RunTimeError& error) {
+// the screen shows: a failure's notice (why a store was refused), a store
+// that another copy holds and a refusal of ours always; with CLAIMPAD_DEBUG
+// set, also what the system said, naming the call, the file and the
+// system's message.
+void tell_cause(const RunTimeError& error, unsigned char drive_key) {
   std::string lines;
   if (!error.notice.empty()) lines += "claimpad: " + error.notice + "\n";
+  if (held_by_another_copy(error.cause)) {
+    lines += store_in_use_line("claimpad", drive_prefix(drive_key), error.cause);
+  }
   const char* debug = std::getenv("CLAIMPAD_DEBUG");
   const bool debugging = debug != nullptr && *debug != '\0';
   const std::string cause = describe_cause(error.cause);
@@ -76,7 +82,7 @@ void tell_cause(const RunTimeError& error) {
 int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
   report_failure(program.screen, error);
   finish(program, terminal);
-  tell_cause(error);
+  tell_cause(error, program.drive_key);
   return exit_failure;
 }
 

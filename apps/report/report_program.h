@@ -2,6 +2,7 @@
 // own state (its page, its order) lives in its step routine, never here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/text_screen.h"
@@ -31,6 +32,9 @@ struct Program {
   BillingFile working;
   // The one reader of every pass, closed between them: its buffers stay.
   StoreReader reader;
+  // Why the store could not be read when the last try found it held by
+  // another copy; told on standard error at the end.
+  std::optional<SystemCause> held_store;
 };
 
 }  // namespace claimpad::report
