@@ -27,35 +27,37 @@ namespace {
 
 using report::StepKind;
 
+// A store without the seventh part: the follow-up columns are empty.
 const std::string mixed_store_bills_csv =
     "file,date,date_iso,patient,reason,provider,account,total_charges,insurance_paid,own_paid,"
-    "open_balance,state,age_days\r\n"
-    "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,200.00,50.00,750.00,open,62\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,100.00,25.50,374.50,open,\r\n"
-    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,150.00,0.00,-50.00,credit,9561\r\n"
-    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,0.00,0.00,300.00,open,0\r\n"
-    "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,250.25,0.00,0.00,settled,28\r\n"
+    "open_balance,state,age_days,claim_number,status,follow_up_date,follow_up_date_iso,note\r\n"
+    "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,200.00,50.00,750.00,open,62,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,100.00,25.50,374.50,open,,,,,,\r\n"
+    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,150.00,0.00,-50.00,credit,9561,,,,,\r\n"
+    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,0.00,0.00,300.00,open,0,,,,,\r\n"
+    "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,250.25,0.00,0.00,settled,28,,,,,\r\n"
     "9,10.1.25,2025-10-01,\"O'HARA, J\",\"LAB \"\"A\"\"\",\"DR, COMMA\",\"AC,9\",98765.43,0.00,0.01,"
-    "98765.42,open,155\r\n"
-    "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,100.00,100.00,200.00,open,424\r\n"
-    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,0.00,30.00,50.00,open,\r\n";
+    "98765.42,open,155,,,,,\r\n"
+    "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,100.00,100.00,200.00,open,424,,,,,\r\n"
+    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,0.00,30.00,50.00,open,,,,,,\r\n";
 
 const std::string mixed_store_csv =
     "file,date,date_iso,patient,reason,provider,account,total_charges,line,payment_date,"
-    "payment_date_iso,check,insurance,own,balance\r\n"
+    "payment_date_iso,check,insurance,own,balance,claim_number,status,follow_up_date,"
+    "follow_up_date_iso,note\r\n"
     "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,1,01/20/26,2026-01-20,101,200.00,"
-    "50.00,750.00\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,1,02/01/25,2025-02-01,,100.00,0.00,400.00\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,2,03/01/24,2024-03-01,7,0.00,25.50,374.50\r\n"
-    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,1,1/5/2000,2000-01-05,,150.00,0.00,-50.00\r\n"
-    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,,,,,,,300.00\r\n"
+    "50.00,750.00,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,1,02/01/25,2025-02-01,,100.00,0.00,400.00,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,2,03/01/24,2024-03-01,7,0.00,25.50,374.50,,,,,\r\n"
+    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,1,1/5/2000,2000-01-05,,150.00,0.00,-50.00,,,,,\r\n"
+    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,,,,,,,300.00,,,,,\r\n"
     "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,1,2/20/26,2026-02-20,,250.25,0.00,"
-    "0.00\r\n"
+    "0.00,,,,,\r\n"
     "9,10.1.25,2025-10-01,\"O'HARA, J\",\"LAB \"\"A\"\"\",\"DR, COMMA\",\"AC,9\",98765.43,3,11/1/25,"
-    "2025-11-01,55,0.00,0.01,98765.42\r\n"
+    "2025-11-01,55,0.00,0.01,98765.42,,,,,\r\n"
     "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,1,6/30/25,2025-06-30,,100.00,"
-    "100.00,200.00\r\n"
-    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,1,13/01/25,,,0.00,30.00,50.00\r\n";
+    "100.00,200.00,,,,,\r\n"
+    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,1,13/01/25,,,0.00,30.00,50.00,,,,,\r\n";
 
 // The real files, with one step of the export made to fail as a full disk
 // or a read-only folder would; what was asked of it is logged.

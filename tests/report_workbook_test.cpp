@@ -207,7 +207,7 @@ TEST_F(ReportWorkbookTest, EverySheetHasItsHeaderFrozenAndEveryTableAFilter) {
     ++frozen;
   }
   EXPECT_EQ(frozen, 4u);
-  for (const char* filter : {"<gnm:Filter Area=\"A1:M32768\"/>", "<gnm:Filter Area=\"A1:O294904\"/>",
+  for (const char* filter : {"<gnm:Filter Area=\"A1:R32768\"/>", "<gnm:Filter Area=\"A1:T294904\"/>",
                              "<gnm:Filter Area=\"A1:C7\"/>"}) {
     EXPECT_NE(xml.find(filter), std::string::npos) << filter;
   }
