@@ -75,6 +75,7 @@ TEST(PowerLossStates, UnsyncedBytesAreLostOrKeptInAnySubsetOfTheirSectors) {
   const DiskLog log = {write("F", 0, std::string(3 * sector_size, 'n'))};
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_EQ(left.size(), 8u);
+  EXPECT_FALSE(crash_states(before, log, log.size()).sampled);
   for (int mask = 0; mask < 8; ++mask) {
     std::string expected;
     for (int sector = 0; sector < 3; ++sector) {
@@ -155,6 +156,7 @@ TEST(PowerLossStates, ManySectorsAreSampledWithEveryLeadingRunAndAllOrNothing) {
   const std::size_t sectors = 20;
   const DiskImage before = holding({{"F", std::string(sectors * sector_size, 'o')}});
   const DiskLog log = {write("F", 0, std::string(sectors * sector_size, 'n'))};
+  EXPECT_TRUE(crash_states(before, log, log.size()).sampled);
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_GT(left.size(), sectors + 1);
   EXPECT_LE(left.size(), sectors + 1 + 32);

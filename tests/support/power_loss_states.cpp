@@ -223,7 +223,7 @@ std::string at_length(const std::string& bytes, const std::string& rest, std::si
 // The contents a power loss may leave of a file: its synced bytes first,
 // its last written ones last.
 std::vector<std::string> contents_left(const Inode& inode, const StateBounds& bounds,
-                                       std::mt19937& random) {
+                                       std::mt19937& random, bool& sampled) {
   if (inode.synced == inode.current) return {inode.current};
   std::vector<std::string> out;
   std::set<std::string> seen;
@@ -260,6 +260,7 @@ std::vector<std::string> contents_left(const Inode& inode, const StateBounds& bo
         with_sectors(taken);
       }
     } else {
+      sampled = true;
       for (std::size_t lead = 0; lead <= n; ++lead) {
         std::vector<bool> taken(n, false);
         std::fill(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(lead), true);
@@ -369,17 +370,17 @@ CrashStates crash_states(const DiskImage& before, const DiskLog& log, std::size_
     pending_folders.push_back(folder);
     sizes.push_back(names.changes.size() - names.synced + 1);
   }
+  CrashStates states;
   std::vector<std::vector<std::string>> contents;
   std::vector<std::size_t> pending_files;
   for (std::size_t file = 0; file < replay.inodes.size(); ++file) {
-    contents.push_back(contents_left(replay.inodes[file], bounds, random));
+    contents.push_back(contents_left(replay.inodes[file], bounds, random, states.sampled));
     if (contents.back().size() > 1) {
       pending_files.push_back(file);
       sizes.push_back(contents.back().size());
     }
   }
 
-  CrashStates states;
   std::set<std::string> seen;
   const auto take = [&](const std::vector<std::size_t>& choice) {
     std::vector<std::size_t> kept(replay.folders.size());
