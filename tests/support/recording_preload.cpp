@@ -91,30 +91,34 @@ static int opened(int fd, int was_missing) {
   return fd;
 }
 
-int open(const char* path, int flags, ...) {
-  REAL("open", int (*)(const char*, int, ...));
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = va_arg(list, mode_t);
-    va_end(list);
-  }
+using OpenFunction = int (*)(const char*, int, ...);
+
+// An open by `real`, noting the file it made.
+static int open_noting(OpenFunction real, const char* path, int flags, mode_t mode) {
   const int was_missing = (flags & O_CREAT) && missing(path);
   return opened(real(path, flags, mode), was_missing);
 }
 
-int open64(const char* path, int flags, ...) {
-  REAL("open64", int (*)(const char*, int, ...));
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = va_arg(list, mode_t);
-    va_end(list);
+// The mode is there only when the flags make a file.
+#define MODE_OF(flags, mode)                       \
+  mode_t mode = 0;                                 \
+  if ((flags) & (O_CREAT | O_TMPFILE)) {           \
+    va_list list;                                  \
+    va_start(list, flags);                         \
+    mode = static_cast<mode_t>(va_arg(list, int)); \
+    va_end(list);                                  \
   }
-  const int was_missing = (flags & O_CREAT) && missing(path);
-  return opened(real(path, flags, mode), was_missing);
+
+int open(const char* path, int flags, ...) {
+  REAL("open", OpenFunction);
+  MODE_OF(flags, mode);
+  return open_noting(real, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  REAL("open64", OpenFunction);
+  MODE_OF(flags, mode);
+  return open_noting(real, path, flags, mode);
 }
 
 int mkostemp(char* pattern, int flags) {
