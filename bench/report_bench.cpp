@@ -56,6 +56,7 @@ class LeavingConsole final : public Console {
   void present(const TextScreen&) override {}
   int wait_key() override { return 'M'; }
   bool take_waiting_ctrl_c() override { return false; }
+  void ring_bell() override {}
   bool break_reported() const override { return false; }
 };
 

@@ -34,6 +34,7 @@ class FrameCatcher final : public Console {
   void present(const TextScreen& screen) override { frame = Frame::of(screen); }
   int wait_key() override { return key_esc; }
   bool take_waiting_ctrl_c() override { return false; }
+  void ring_bell() override {}
   bool break_reported() const override { return false; }
   Frame frame;
 };

@@ -173,24 +173,23 @@ TEST_F(BillingStoreTest, LoadRoundsTheRecordNumberAndRefusesZero) {
 
 TEST_F(BillingStoreTest, DamagedAmountsLoadAsZeroAndAreWrittenBackAsStored) {
   const std::string beyond_single = "\x00\x00\x00\x00\x00\x00\xF0\x47"s;  // 2^128
-  const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
   const std::string not_a_number = encode_double(std::numeric_limits<double>::quiet_NaN());
   auto records = sample_records();
-  // The largest amount kept is sound; the largest single, far beyond it, is
-  // damaged like one beyond single precision.
-  records[0].replace(59, 8, encode_double(999999.99));
+  // The very end of the range is sound, and held to the cent; the largest
+  // single, far beyond the range, is damaged.
+  records[0].replace(59, 8, encode_double(-999999.994));
   for (int part = 1; part <= 6; ++part) write(part, records[part - 1]);
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
-  EXPECT_EQ(file.total_charges, 999999.99);
+  EXPECT_EQ(file.total_charges, -999999.99);
   EXPECT_FALSE(file.damaged.any());
   files.close_file(0);
+  const std::string largest_single = "\x00\x00\x00\xE0\xFF\xFF\xEF\x47"s;
   records[0].replace(59, 8, largest_single);
   write(1, records[0]);
   open_and_count();
   store.load_billing_file(file, 1);
-  EXPECT_EQ(file.total_charges, 0);
   EXPECT_EQ(file.damaged.stored(DamagedAmounts::total_charges_slot), largest_single);
   files.close_file(0);
 

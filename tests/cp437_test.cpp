@@ -94,6 +94,59 @@ TEST(Cp437, ControlSymbolsAndForeignCharactersHaveNoCode) {
   EXPECT_FALSE(cp437_from_unicode(U'\U0001F600'));
 }
 
+// What every character of Latin-1 (from U+00A0) and Latin Extended-A is
+// held as when typed, sixteen characters a row: '*' itself (code page 437
+// has it), '!' nothing (the bell), a letter that base letter.
+TEST(Cp437, TypedLatinLettersAreHeldAsThemselvesOrTheirBaseLetter) {
+  struct Block {
+    char32_t first;
+    const char* held_as;
+  };
+  const Block blocks[] = {
+      {0x00A0, "****!*!!!!***!!!"},  // no-break space ... macron
+      {0x00B0, "***!!*!*!!****!*"},  // degree ... inverted question mark
+      {0x00C0, "AAAA****E*EEIIII"},  // A grave ... I diaeresis
+      {0x00D0, "!*OOOO*!OUUU*Y!*"},  // eth ... sharp s
+      {0x00E0, "***a************"},  // a grave ... i diaeresis
+      {0x00F0, "!****o**o****y!*"},  // eth ... y diaeresis
+      {0x0100, "AaAaAaCcCcCcCcDd"},  // A macron ... d caron
+      {0x0110, "DdEeEeEeEeEeGgGg"},  // D stroke ... g breve
+      {0x0120, "GgGgHhHhIiIiIiIi"},  // G dot ... i ogonek
+      {0x0130, "Ii!!JjKk!LlLlLl!"},  // I dot, dotless i, IJ ... L middle dot
+      {0x0140, "!LlNnNnNn!!!OoOo"},  // l middle dot, L stroke ... o breve
+      {0x0150, "Oo!!RrRrRrSsSsSs"},  // O double acute, OE ... s cedilla
+      {0x0160, "SsTtTtTtUuUuUuUu"},  // S caron, T stroke ... u ring
+      {0x0170, "UuUuWwYyYZzZzZz!"},  // U double acute ... long s
+  };
+  for (const Block& block : blocks) {
+    for (int i = 0; i < 16; ++i) {
+      const char32_t c = block.first + static_cast<char32_t>(i);
+      const char want = block.held_as[i];
+      const std::optional<unsigned char> held = cp437_typed(c);
+      SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
+      if (want == '!') {
+        EXPECT_FALSE(held.has_value());
+      } else if (want == '*') {
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(cp437_to_unicode(*held), c);
+      } else {
+        EXPECT_EQ(held, std::optional<unsigned char>(static_cast<unsigned char>(want)));
+      }
+    }
+  }
+}
+
+TEST(Cp437, BaseLettersBeyondLatinOneAndExtendedA) {
+  EXPECT_EQ(cp437_typed(U'\u1EA0'), std::optional<unsigned char>('A'));  // A dot below
+  EXPECT_EQ(cp437_typed(U'\u01CD'), std::optional<unsigned char>('A'));  // A caron
+  EXPECT_EQ(cp437_typed(U'\u212A'), std::optional<unsigned char>('K'));  // Kelvin sign
+  EXPECT_EQ(cp437_typed(U'\u0192'), std::optional<unsigned char>(159));  // f hook is held
+  EXPECT_FALSE(cp437_typed(U'\u20AC'));                                   // euro sign
+  EXPECT_FALSE(cp437_typed(U'\u0301'));                                   // a lone accent
+  EXPECT_FALSE(cp437_typed(U'\u03AC'));  // Greek alpha with tonos: not an ASCII base
+  EXPECT_FALSE(cp437_typed(U'\uFF21'));  // fullwidth A: only a compatibility form
+}
+
 // Sets or unsets (nullptr) an environment variable for one scope.
 class ScopedVariable {
  public:

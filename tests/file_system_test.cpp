@@ -5,7 +5,9 @@
 #include "store/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,19 @@
 #include <string>
 
 #include "support/temporary_folder.h"
+
+// While set, every lock is refused as if another holder had the file: the
+// test program's own flock stands in for the C library's (the store is
+// linked in statically).
+bool refuse_locks = false;
+
+extern "C" int flock(int fd, int operation) {
+  if (refuse_locks) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
 
 namespace claimpad {
 namespace {
@@ -160,6 +175,35 @@ TEST_F(FileSystemTest, RemoveAndExistsLookAtTheNameItself) {
   EXPECT_EQ(files.last_failure().call, "unlink");
   EXPECT_EQ(files.last_failure().error, ENOENT);
   EXPECT_TRUE(files.sync_folder(folder.string()));
+}
+
+// A file the call made itself and could not lock is taken out again: a
+// refused call leaves no empty file behind (an empty journal would read as
+// a save cut short). A file that was there stays.
+TEST_F(FileSystemTest, AFileMadeByACallThatFailsAtItsLockIsRemovedAgain) {
+  const struct {
+    const char* label;
+    int (FileSystem::*open)(const std::string&);
+  } calls[] = {{"create_new", &FileSystem::create_new},
+               {"open_exclusive", &FileSystem::open_exclusive}};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.label);
+    refuse_locks = true;
+    const int handle = (files.*c.open)(path("PARTS.JNL"));
+    const int error = files.last_failure().error;
+    refuse_locks = false;
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(error, EWOULDBLOCK);
+    EXPECT_EQ(files.last_failure().call, "flock");
+    EXPECT_FALSE(std::filesystem::exists(path("PARTS.JNL")));
+  }
+  const int made = files.open_exclusive(path("KEPT"));
+  ASSERT_GE(made, 0);
+  files.close(made);
+  refuse_locks = true;
+  EXPECT_EQ(files.open_exclusive(path("KEPT")), -1);
+  refuse_locks = false;
+  EXPECT_TRUE(std::filesystem::exists(path("KEPT"))) << "an existing file is never removed";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+
 namespace claimpad {
 namespace {
 
@@ -15,6 +17,8 @@ struct Chunk {
   std::int64_t at_ms;
   std::optional<std::int64_t> after_ms = std::nullopt;
 };
+
+constexpr int not_held = Console::character_not_held;
 
 struct DecodeCase {
   const char* name;
@@ -78,9 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf8_double_line_is_205", {{"\xe2\x95\x90", 0}}, 0, {205}},
         DecodeCase{"utf8_sharp_s_is_225", {{"\xc3\x9f", 0}}, 0, {225}},
         DecodeCase{"utf8_no_break_space_is_255", {{"\xc2\xa0", 0}}, 0, {255}},
-        DecodeCase{"utf8_euro_has_no_code", {{"\xe2\x82\xac", 0}}, 0, {0}},
-        DecodeCase{"utf8_emoji_has_no_code", {{"\xf0\x9f\x98\x80", 0}}, 0, {0}},
-        DecodeCase{"note_symbol_is_not_enter", {{"\xe2\x99\xaa", 0}}, 0, {0}},
+        // A letter the code page lacks is its base letter; any other
+        // character it lacks is no key of code 0 but one it cannot hold.
+        DecodeCase{"utf8_i_acute_is_i", {{"\xc3\x8d", 0}}, 0, {'I'}},
+        DecodeCase{"utf8_l_stroke_is_l", {{"\xc5\x81\xc5\x82", 0}}, 0, {'L', 'l'}},
+        DecodeCase{"utf8_euro_is_not_held", {{"\xe2\x82\xac", 0}}, 0, {not_held}},
+        DecodeCase{"utf8_emoji_is_not_held", {{"\xf0\x9f\x98\x80", 0}}, 0, {not_held}},
+        DecodeCase{"note_symbol_is_not_enter", {{"\xe2\x99\xaa", 0}}, 0, {not_held}},
         DecodeCase{"utf8_split_across_reads", {{"\xc3", 0}, {"\xa9", 5}}, 5, {130}},
         DecodeCase{"utf8_started_waits", {{"\xe2\x95", 0}}, 10, {}, 2},
         DecodeCase{"utf8_cut_by_a_letter", {{"\xc3" "A", 0}}, 0, {0, 'A'}},

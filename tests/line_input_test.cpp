@@ -1,11 +1,13 @@
-// Typed entries through the scripted console: the line editor, the redo rule
-// and whole entries, read back from the screen model.
+// Typed entries through the scripted console: the line editor, refusals in
+// place on the message line, dates, abandoning and whole entries, read back
+// from the screen model.
 #include "console/line_input.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +41,6 @@ using testing::row_text;
 using testing::screen_dump;
 using testing::text_at;
 
-constexpr std::string_view redo_text = "?REDO FROM START";
 constexpr unsigned char normal = 0x1F;  // (15, 9)
 constexpr unsigned char typed = 0x04;   // (4, 0)
 
@@ -288,16 +289,6 @@ TEST_F(LineInputTest, CtrlCWaitingDuringTheEchoEndsTheProgram) {
   EXPECT_EQ(console.keys_left(), 2u) << "the Ctrl-C is taken";
 }
 
-TEST_F(LineInputTest, CtrlCWaitingDuringTheRedoMessageEndsTheProgram) {
-  at(7, 1);
-  type_line("X");
-  console.press(key_ctrl_c);
-  type_line("5");
-  EXPECT_THROW(entry.input_number(), ProgramEnd);
-  EXPECT_EQ(row_text(screen, 9), std::string(80, ' '));
-  EXPECT_EQ(console.keys_left(), 2u);
-}
-
 TEST_F(LineInputTest, WithBreakCheckOffCtrlCIsJustAnIgnoredKey) {
   screen.set_break_check(0);
   at(5, 1);
@@ -319,134 +310,259 @@ TEST_F(LineInputTest, BreakReportEndsTheProgramAtTheNextKeyRead) {
   EXPECT_EQ(entry.input_text(), "AB");
 }
 
-// ---- the redo rule ----
+// ---- refusals in place ----
 
-TEST_F(LineInputTest, RedoShowsTheMessageTwoRowsDownAndTakesANewLine) {
-  at(7, 30);
-  type_number_and_wait("1X\r");
-  EXPECT_EQ(text_at(screen, 7, 30, 3), "1X ");
-  EXPECT_EQ(row_text(screen, 8), std::string(80, ' '));
-  EXPECT_EQ(row_text(screen, 9), std::string(redo_text) + std::string(64, ' '));
-  EXPECT_TRUE(attribute_run(screen, 9, 1, 16, typed));
-  EXPECT_TRUE(attribute_run(screen, 9, 17, 64, normal));
-  expect_cursor(10, 1);
-  EXPECT_TRUE(screen.cursor_shown());
+constexpr unsigned char bar = 0x4F;  // (15, 12)
+
+std::string message_line(std::string_view message) {
+  return std::string(message) + std::string(79 - message.size(), ' ');
 }
 
-TEST_F(LineInputTest, RedoneEntryDeliversTheNewLine) {
+TEST_F(LineInputTest, RefusedLineIsBlankedAndTypedAgainAtItsPlace) {
+  at(7, 30);
+  type_number_and_wait("1X\r");
+  EXPECT_EQ(text_at(screen, 7, 30, 3), "   ") << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 7, 30, 2, typed)) << "blanked in the colour it was typed in";
+  EXPECT_TRUE(attribute_run(screen, 7, 32, 49, normal));
+  for (int row = 8; row <= 24; ++row) EXPECT_EQ(row_text(screen, row), std::string(80, ' ')) << row;
+  EXPECT_EQ(text_at(screen, 25, 1, 79), message_line(redo_message));
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar));
+  EXPECT_TRUE(attribute_run(screen, 25, 80, 1, normal)) << "never the last column";
+  expect_cursor(7, 30);
+  EXPECT_TRUE(screen.cursor_shown());
+  EXPECT_EQ(screen.attribute(), typed) << "the field is typed in its own colour again";
+}
+
+TEST_F(LineInputTest, RedoneEntryDeliversTheNewLineAndClearsTheMessage) {
   at(7, 30);
   type_line("1X");
   type_line("42");
   EXPECT_EQ(entry.input_number(), 42);
-  EXPECT_EQ(text_at(screen, 10, 1, 3), "42 ");
-  expect_cursor(11, 1);
+  EXPECT_EQ(text_at(screen, 7, 30, 3), "42 ");
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 80, normal));
+  expect_cursor(8, 1);
   EXPECT_FALSE(screen.cursor_shown());
+  EXPECT_EQ(screen.attribute(), typed);
 }
 
-TEST_F(LineInputTest, RedoAfterAWrappedLineStandsBelowIt) {
-  at(7, 1);
-  type_line("A," + std::string(98, 'B'));  // rows 7 and 8
-  type_line("OK");
-  EXPECT_EQ(entry.input_text(), "OK");
-  EXPECT_EQ(text_at(screen, 10, 1, 16), redo_text);
-  EXPECT_EQ(text_at(screen, 11, 1, 3), "OK ");
-  expect_cursor(12, 1);
+TEST_F(LineInputTest, RefusedWrappedLineIsBlankedOnBothRows) {
+  at(7, 71);
+  type_line("1X" + std::string(18, '9'));  // columns 71-80 and 1-10 of row 8
+  type_line("5");
+  EXPECT_EQ(entry.input_number(), 5);
+  EXPECT_EQ(text_at(screen, 7, 71, 10), "5         ") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 8, 1, 10), std::string(10, ' '));
+  EXPECT_TRUE(attribute_run(screen, 8, 1, 10, typed));
+  expect_cursor(8, 1);
 }
 
-TEST_F(LineInputTest, RedoOnRow24ScrollsTheScreen) {
-  at(4, 1);
-  screen.print_text("MARK");
-  at(24, 1);
-  type_number_and_wait("1X\r");
-  // Twice: once for the message and once for the new line, both on row 25
-  // when they were written.
-  EXPECT_EQ(text_at(screen, 2, 1, 4), "MARK") << screen_dump(screen);
-  EXPECT_EQ(text_at(screen, 22, 1, 3), "1X ");
-  EXPECT_EQ(text_at(screen, 24, 1, 16), redo_text);
-  expect_cursor(25, 1);
-}
-
-TEST_F(LineInputTest, RedoneEntryOnRow24ScrollsOnceMoreAfterEnter) {
+TEST_F(LineInputTest, RefusalOnRow24ScrollsNothing) {
   at(4, 1);
   screen.print_text("MARK");
   at(24, 1);
   type_line("1X");
   type_line("5");
   EXPECT_EQ(entry.input_number(), 5);
-  EXPECT_EQ(text_at(screen, 1, 1, 4), "MARK") << screen_dump(screen);
-  EXPECT_EQ(text_at(screen, 21, 1, 3), "1X ") << screen_dump(screen);
-  EXPECT_EQ(text_at(screen, 23, 1, 16), redo_text);
-  EXPECT_EQ(text_at(screen, 24, 1, 2), "5 ");
+  EXPECT_EQ(text_at(screen, 4, 1, 4), "MARK") << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 24, 1, 3), "5  ");
   EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
   expect_cursor(25, 1);
 }
 
-// The redo works in the current window: its line ends go to the window's
-// left column, and the message is printed like any text, so a narrow window
-// wraps it and its bottom row scrolls only the window.
-TEST_F(LineInputTest, RedoInANarrowWindowWrapsTheMessageAtItsRightColumn) {
+TEST_F(LineInputTest, RefusalAfterBackspacesBlanksWhatTheEchoCovered) {
+  at(5, 10);
+  type_number_and_wait("12345\b\b\bX\r");
+  EXPECT_EQ(text_at(screen, 5, 10, 6), std::string(6, ' ')) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 5, 10, 5, typed));
+  expect_cursor(5, 10);
+}
+
+// The message line is the window's bottom row, from its left column to one
+// short of its right one.
+TEST_F(LineInputTest, MessageLineIsTheBottomRowOfTheWindow) {
+  at(12, 1);
+  screen.print_text(std::string(80, '.'));
   screen.set_window(5, 11, 12, 20);
   screen.move_cursor(2, 5);  // screen row 6, column 15
-  type_line("A,B");
-  type_line("OK");
-  EXPECT_EQ(entry.input_text(), "OK");
-  EXPECT_EQ(text_at(screen, 6, 15, 3), "A,B");
-  EXPECT_EQ(text_at(screen, 8, 11, 10), "?REDO FROM") << screen_dump(screen);
-  EXPECT_EQ(text_at(screen, 9, 11, 7), " START ");
-  EXPECT_TRUE(attribute_run(screen, 8, 11, 10, typed));
-  EXPECT_TRUE(attribute_run(screen, 8, 21, 60, normal)) << "nothing beyond the window";
-  EXPECT_EQ(text_at(screen, 10, 11, 3), "OK ");
-  expect_cursor(11, 11);
+  type_number_and_wait("A\r");
+  EXPECT_EQ(text_at(screen, 12, 11, 9), "?REDO FRO") << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 12, 11, 9, bar));
+  EXPECT_EQ(text_at(screen, 12, 20, 1), ".") << "nothing in the window's last column";
+  EXPECT_EQ(text_at(screen, 12, 1, 10), std::string(10, '.')) << "nothing outside the window";
+  EXPECT_EQ(text_at(screen, 6, 15, 1), " ");
+  EXPECT_EQ(screen.cursor_row(), 6);
+  EXPECT_EQ(screen.cursor_column(), 15);
 }
 
-TEST_F(LineInputTest, RedoOnAWindowsBottomRowScrollsOnlyTheWindow) {
-  at(4, 11);
-  screen.print_text("ABOVE");
-  at(6, 21);
-  screen.print_text("BESIDE");
-  screen.set_window(5, 11, 8, 20);
-  screen.move_cursor(4, 1);  // the window's bottom row, screen row 8
-  type_line("1X");
+TEST_F(LineInputTest, RefusalsAreUnlimitedAndLeaveNoTrace) {
+  at(3, 1);
+  for (std::string_view line : {"X", "1,5", "2E308", "&H1G", "12E", "\"AB\"X"}) type_line(line);
   type_line("7");
   EXPECT_EQ(entry.input_number(), 7);
-  // Five scrolls: after the refused line, before the message, inside it, after
-  // it and after the new line. The refused line has gone out of the top.
-  EXPECT_EQ(text_at(screen, 5, 11, 10), "?REDO FROM") << screen_dump(screen);
-  EXPECT_EQ(text_at(screen, 6, 11, 10), " START    ");
-  EXPECT_EQ(text_at(screen, 7, 11, 10), "7         ");
-  EXPECT_EQ(text_at(screen, 8, 11, 10), std::string(10, ' '));
-  expect_cursor(8, 11);
-  EXPECT_EQ(text_at(screen, 4, 11, 5), "ABOVE");
-  EXPECT_EQ(text_at(screen, 6, 21, 6), "BESIDE");
-}
+  EXPECT_EQ(text_at(screen, 3, 1, 6), "7     ") << screen_dump(screen);
+  for (int row = 4; row <= 25; ++row) EXPECT_EQ(row_text(screen, row), std::string(80, ' ')) << row;
+  expect_cursor(4, 1);
 
-TEST_F(LineInputTest, RedosAreUnlimitedAndLeaveNoTrace) {
-  at(1, 1);
-  for (std::string_view line : {"X", "1,5", "2E308", "&H1G", "12E"}) type_line(line);
-  type_line("7");
-  EXPECT_EQ(entry.input_number(), 7);
-  for (int row : {3, 6, 9, 12, 15}) EXPECT_EQ(text_at(screen, row, 1, 16), redo_text) << row;
-  EXPECT_EQ(text_at(screen, 16, 1, 2), "7 ");
-  expect_cursor(17, 1);
-
-  // The next entry starts afresh: a shorter line keeps nothing of the
-  // refused longer ones, and no message follows it.
+  // The next entry starts afresh and no message follows it.
   type_line("8");
   EXPECT_EQ(entry.input_number(), 8);
-  expect_cursor(18, 1);
-  type_line("SMITH, JOHN");
+  expect_cursor(5, 1);
+  type_line("\"AB\" , X");
   type_line("AB");
   EXPECT_EQ(entry.input_text(), "AB");
   EXPECT_EQ(entry.entry_line(), "AB");
-  type_line("");
-  EXPECT_EQ(entry.input_text(), "");
   EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+}
+
+TEST_F(LineInputTest, CtrlCWaitingDuringTheRefusalEndsTheProgram) {
+  at(7, 1);
+  type_line("X");
+  console.press(key_ctrl_c);
+  type_line("5");
+  EXPECT_THROW(entry.input_number(), ProgramEnd);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+  EXPECT_EQ(console.keys_left(), 2u);
+}
+
+// ---- dates ----
+
+TEST_F(LineInputTest, DateFieldTakesOnlyRealDatesOrNothing) {
+  struct Case {
+    std::string_view typed;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"03/05/93", true},  {"3/5/93", true},    {"3-5-93", true},    {"3.5.93", true},
+      {"1/1/00", true},    {"1/1/69", true},    {"1/1/70", true},    {"12/31/99", true},
+      {"2/29/00", true},   {"1/5/2025", true},  {" 3/5/93 ", true},  {"", true},
+      {"   ", true},       {"13/45/24", false}, {"02/30/25", false}, {"JAN 5 25", false},
+      {"2/29/23", false},  {"13/01/25", false}, {"0/10/25", false},  {"4/31/25", false},
+      {"1/0/25", false},   {"3/5/993", false},  {"3/5/9", false},    {"3/5-93", false},
+      {"3 5 93", false},   {"3/5/93x", false},  {"3//93", false},    {",", false},
+      {"+3/5/93", false},  {"\"3/5/93\"", true},
+  };
+  EntryRules date;
+  date.date = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "[" << c.typed << "]");
+    at(3, 1);
+    type_line(c.typed);
+    type_line("1/2/03");
+    const std::optional<std::string> text = entry.input_text(date);
+    ASSERT_TRUE(text.has_value());
+    if (c.taken) {
+      EXPECT_EQ(console.keys_left(), 7u);
+      entry.read_entry_line();
+    } else {
+      EXPECT_EQ(*text, "1/2/03");
+      EXPECT_EQ(console.keys_left(), 0u);
+    }
+    EXPECT_EQ(row_text(screen, 25), std::string(80, ' ')) << "cleared once a date is taken";
+  }
+  // The refusal itself, before the date is typed again.
+  at(3, 1);
+  console.type("02/30/25\r");
+  EXPECT_THROW(entry.input_text(date), ScriptedConsole::KeysExhausted);
+  EXPECT_EQ(text_at(screen, 25, 1, 79), message_line(not_a_date_message));
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar));
+  EXPECT_EQ(text_at(screen, 3, 1, 8), std::string(8, ' '));
+  expect_cursor(3, 1);
+}
+
+TEST_F(LineInputTest, DateIsKeptAsTyped) {
+  EntryRules date;
+  date.date = true;
+  at(3, 1);
+  type_line("  3.5.93  ");
+  EXPECT_EQ(entry.input_text(date), std::optional<std::string>("3.5.93"));
+}
+
+// ---- abandoning ----
+
+TEST_F(LineInputTest, EscAsksTheQuestionAndYesAbandons) {
+  const EntryRules rules{false, "QUIT? (Y/N)"};
+  for (unsigned char yes : {'y', 'Y'}) {
+    SCOPED_TRACE(yes);
+    at(5, 10);
+    console.type("AB");
+    console.press(key_esc);
+    EXPECT_THROW(entry.input_text(rules), ScriptedConsole::KeysExhausted);
+    EXPECT_EQ(text_at(screen, 25, 1, 79), message_line("QUIT? (Y/N)"));
+    EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar));
+    EXPECT_EQ(text_at(screen, 5, 10, 2), "AB") << "the field stands while the question is asked";
+
+    at(5, 10);
+    console.type("AB");
+    console.press(key_esc);
+    console.press(yes);
+    EXPECT_EQ(entry.input_text(rules), std::nullopt);
+    EXPECT_EQ(console.keys_left(), 0u);
+
+    at(6, 10);
+    console.type("12");
+    console.press(key_esc);
+    console.press(yes);
+    EXPECT_EQ(entry.input_number(rules), std::nullopt);
+  }
+}
+
+TEST_F(LineInputTest, AnyOtherAnswerTypesTheFieldAgainFromItsStart) {
+  const EntryRules rules{false, "QUIT? (Y/N)"};
+  at(5, 10);
+  console.type("1X\r");  // refused first: the question replaces the message
+  console.type("ABC");
+  console.press(key_esc);
+  console.type("n");
+  EXPECT_THROW(entry.input_number(rules), ScriptedConsole::KeysExhausted);
+  EXPECT_EQ(text_at(screen, 5, 10, 3), "   ") << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 5, 10, 3, typed));
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, normal));
+  expect_cursor(5, 10);
+
+  for (unsigned char other : {key_esc, key_enter, static_cast<unsigned char>('n'),
+                              static_cast<unsigned char>('x')}) {
+    SCOPED_TRACE(int{other});
+    at(5, 10);
+    console.type("OLD");
+    console.press(key_esc);
+    console.press(other);
+    type_line("12");
+    EXPECT_EQ(entry.input_number(rules), std::optional<double>(12)) << "nothing of OLD is kept";
+    EXPECT_EQ(text_at(screen, 5, 10, 3), "12 ");
+  }
+}
+
+TEST_F(LineInputTest, WithoutAQuestionEscIsIgnored) {
+  at(5, 10);
+  console.type("A");
+  console.press(key_esc);
+  type_line("B");
+  EXPECT_EQ(entry.input_text(EntryRules{}), std::optional<std::string>("AB"));
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+}
+
+// ---- the echo of an accepted value ----
+
+TEST_F(LineInputTest, EraseEchoBlanksTheCellsInTheTypedColourAndKeepsCursorAndColour) {
+  at(7, 36);
+  type_line("  1500.32");
+  EXPECT_EQ(entry.input_number(), 1500.32);
+  screen.set_color(15, 9);
+  at(9, 2);
+  entry.erase_echo();
+  EXPECT_EQ(text_at(screen, 7, 36, 9), std::string(9, ' '));
+  EXPECT_TRUE(attribute_run(screen, 7, 36, 9, typed));
+  EXPECT_TRUE(attribute_run(screen, 7, 45, 36, normal));
+  expect_cursor(9, 2);
+  EXPECT_EQ(screen.attribute(), normal);
 }
 
 // ---- whole entries ----
 
 // A fresh screen with one entry typed at row 1, followed in the script by a
-// fallback line that only a redo takes.
+// fallback line that only a refusal takes.
 struct EntryRig {
   EntryRig(std::string_view line, std::string_view fallback)
       : fallback_keys(fallback.size() + 1) {
@@ -455,14 +571,14 @@ struct EntryRig {
     console.type(fallback);
     console.press(key_enter);
   }
-  bool redone() const { return text_at(screen, 3, 1, 16) == redo_text; }
-  // A redo took the fallback line and left the cursor below it; otherwise
-  // the fallback line and its Enter are still waiting.
-  void expect_ended(bool redone_expected) const {
-    EXPECT_EQ(redone(), redone_expected) << screen_dump(screen);
-    EXPECT_EQ(console.keys_left(), redone_expected ? 0u : fallback_keys);
-    EXPECT_EQ(screen.cursor_row(), redone_expected ? 5 : 2);
+  // A refusal took the fallback line at the same place; otherwise the
+  // fallback line and its Enter are still waiting. Either way the cursor
+  // stands below the entry and the message line is clear.
+  void expect_ended(bool refused_expected) const {
+    EXPECT_EQ(console.keys_left(), refused_expected ? 0u : fallback_keys) << screen_dump(screen);
+    EXPECT_EQ(screen.cursor_row(), 2);
     EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
   }
 
   std::size_t fallback_keys;
@@ -474,7 +590,7 @@ struct EntryRig {
 TEST(EntryTest, TextEntries) {
   struct Case {
     std::string_view line;
-    bool redone;
+    bool refused;
     std::string_view text;
   };
   const Case cases[] = {
@@ -483,12 +599,14 @@ TEST(EntryTest, TextEntries) {
       {"SMITH", false, "SMITH"},
       {"  SMITH  ", false, "SMITH"},
       {"\"  SMITH  \"", false, "  SMITH  "},
-      {"SMITH, JOHN", true, "NEXT"},
+      {"SMITH, JOHN", false, "SMITH, JOHN"},
+      {"LEE, ANN", false, "LEE, ANN"},
+      {"  LEE,ANN , ", false, "LEE,ANN ,"},
       {"\"SMITH, JOHN\"", false, "SMITH, JOHN"},
       {"\"SMITH, JOHN", false, "SMITH, JOHN"},
-      {"SMITH,", false, "SMITH"},
-      {"SMITH, ", true, "NEXT"},
-      {",", false, ""},
+      {"SMITH,", false, "SMITH,"},
+      {"SMITH, ", false, "SMITH,"},
+      {",", false, ","},
       {"\"AB\"X", true, "NEXT"},
       {"\"AB\"   ", false, "AB"},
       {"\"AB\" , ", true, "NEXT"},
@@ -499,14 +617,14 @@ TEST(EntryTest, TextEntries) {
     SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
     EntryRig rig(c.line, "NEXT");
     EXPECT_EQ(rig.entry.input_text(), c.text);
-    rig.expect_ended(c.redone);
+    rig.expect_ended(c.refused);
   }
 }
 
 TEST(EntryTest, NumberEntries) {
   struct Case {
     std::string_view line;
-    bool redone;
+    bool refused;
     double value;
   };
   const Case cases[] = {
@@ -515,8 +633,17 @@ TEST(EntryTest, NumberEntries) {
       {"12", false, 12},
       {"  -12.50  ", false, -12.5},
       {"1,5", true, 99},
-      {"1,000", true, 99},
+      {"1,000", false, 1000},
+      {"1,500.32", false, 1500.32},
+      {"-1,000", false, -1000},
+      {"999,999.99", false, 999999.99},
+      {"12,345,", false, 12345},
+      {"1234,567", true, 99},
+      {"1,0000", true, 99},
+      {",500", true, 99},
+      {"1, ", true, 99},
       {"1,", false, 1},
+      {",", false, 0},
       {"12 34", false, 0},
       {"1 000", false, 0},
       {"12 X", false, 0},
@@ -529,6 +656,7 @@ TEST(EntryTest, NumberEntries) {
       {"\"12\"", false, 12},
       {"\" 12\"", false, 12},
       {"\"1,5\"", true, 99},
+      {"\"1,500\"", false, 1500},
       {"\"12\"X", true, 99},
       {"&HFFFF", false, -1},
       {"&H1G", true, 99},
@@ -537,7 +665,7 @@ TEST(EntryTest, NumberEntries) {
     SCOPED_TRACE(::testing::Message() << "[" << c.line << "]");
     EntryRig rig(c.line, "99");
     EXPECT_EQ(rig.entry.input_number(), c.value);
-    rig.expect_ended(c.redone);
+    rig.expect_ended(c.refused);
   }
 }
 

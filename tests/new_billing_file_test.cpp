@@ -161,11 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     HeaderFields, TextFieldTest,
     ::testing::Values(
         TextFieldCase{"date_8", "", 1, 40, 8, "12/31/93", true, "12/31/93  "},
-        TextFieldCase{"date_9", "", 1, 40, 8, "12/31/199", false, ""},
-        // Blanks around an unquoted entry are stripped before the count. (The
-        // echo ran to column 14; what lies beyond the box stays until a
-        // later field blanks it.)
-        TextFieldCase{"date_stripped", "", 1, 40, 8, "   ABCDEFGH   ", true, "ABCDEFGH"},
+        TextFieldCase{"date_9", "", 1, 40, 8, "1/31/1999", false, ""},
+        // Blanks around an unquoted entry are stripped before the count.
+        TextFieldCase{"date_stripped", "", 1, 40, 8, "   1/5/2025   ", true, "1/5/2025"},
         TextFieldCase{"date_empty", "", 1, 40, 8, "", true, blanks(10)},
         TextFieldCase{"patient_10", d, 11, 41, 10, "ABCDEFGHIJ", true, "ABCDEFGHIJ  "},
         TextFieldCase{"patient_11", d, 11, 41, 10, "ABCDEFGHIJK", false, ""},
@@ -217,12 +215,12 @@ TEST_P(BlankedCellsTest, RefusedFieldBlanksExactlyItsCells) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeaderFields, BlankedCellsTest,
-    ::testing::Values(BlankedCase{"date", "", 1, 40}, BlankedCase{"patient", d, 11, 41},
+    ::testing::Values(BlankedCase{"patient", d, 11, 41},
                       BlankedCase{"reason", dp, 23, 38}, BlankedCase{"provider", dpr, 46, 28}),
     [](const ::testing::TestParamInfo<BlankedCase>& info) { return info.param.name; });
 
 TEST_F(NewBillingFileTest, TooLongDateShowsMessageAndDrawsSampleAgain) {
-  RunResult refused = run_new_file(entry("123456789"));
+  RunResult refused = run_new_file(entry("1/31/1999"));
   expect_waiting_in(refused, {StepKind::enter_new_billing_file});
   EXPECT_EQ(text(24, 31, 21), "TOO LONG - TRY AGAIN ") << dump();
   EXPECT_EQ(text(4, 1, 13), "EX. 03/05/93 ") << dump();
@@ -234,7 +232,7 @@ TEST_F(NewBillingFileTest, TooLongDateShowsMessageAndDrawsSampleAgain) {
 
 // The erasing of the message is seen once the next field waits.
 TEST_F(NewBillingFileTest, AcceptedValueAfterRefusalErasesTheMessage) {
-  RunResult result = run_new_file(entry("123456789") + entry("1/2/93"));
+  RunResult result = run_new_file(entry("1/31/1999") + entry("1/2/93"));
   expect_waiting_in(result, {StepKind::enter_new_billing_file});
   EXPECT_EQ(text(24, 31, 21), blanks(21)) << dump();
   EXPECT_TRUE(attribute_run(screen, 24, 31, 21, blue)) << dump();

@@ -22,9 +22,10 @@ struct ScanCase {
   std::size_t next;
 };
 
-void expect_scan(const ScanCase& c) {
-  const ScannedItem scanned = scan_item(c.line, c.from);
-  SCOPED_TRACE(testing::Message() << "line [" << c.line << "] from " << c.from);
+void expect_scan(const ScanCase& c, ItemKind kind) {
+  const ScannedItem scanned = scan_item(c.line, c.from, kind);
+  SCOPED_TRACE(testing::Message() << "line [" << c.line << "] from " << c.from << " as "
+                                  << (kind == ItemKind::text ? "text" : "number"));
   ASSERT_EQ(scanned.taken, c.taken);
   if (!c.taken) return;
   EXPECT_EQ(scanned.item, c.item);
@@ -32,22 +33,40 @@ void expect_scan(const ScanCase& c) {
   EXPECT_EQ(scanned.next, c.next);
 }
 
-TEST(ItemScanTest, UnquotedItemsLoseOuterBlanksAndEndAtAComma) {
+TEST(ItemScanTest, UnquotedTextsLoseOuterBlanksAndKeepEveryComma) {
   const ScanCase cases[] = {
       {"", 0, true, "", false, 1},
       {"   ", 0, true, "", false, 4},
       {"SMITH", 0, true, "SMITH", false, 5},
       {"  SMITH  ", 0, true, "SMITH", false, 9},
-      {"SMITH, JOHN", 0, true, "SMITH", true, 6},
-      {"SMITH,", 0, true, "SMITH", true, 6},
-      {"SMITH  ,JOHN", 0, true, "SMITH", true, 8},
-      {",X", 0, true, "", true, 1},
-      {" ,", 0, true, "", true, 2},
+      {"SMITH, JOHN", 0, true, "SMITH, JOHN", false, 11},
+      {"LEE, ANN  ", 0, true, "LEE, ANN", false, 10},
+      {"SMITH,", 0, true, "SMITH,", false, 6},
+      {"SMITH, ", 0, true, "SMITH,", false, 7},
+      {"SMITH  ,JOHN", 0, true, "SMITH  ,JOHN", false, 12},
+      {",X", 0, true, ",X", false, 2},
+      {" ,", 0, true, ",", false, 2},
       {"A\"B\"C", 0, true, "A\"B\"C", false, 5},
-      {"1 000", 0, true, "1 000", false, 5},
-      {"1,000", 0, true, "1", true, 2},
+      {"1,000", 0, true, "1,000", false, 5},
   };
-  for (const ScanCase& c : cases) expect_scan(c);
+  for (const ScanCase& c : cases) expect_scan(c, ItemKind::text);
+}
+
+// A number takes the whole line too, so that the reader sees its thousands
+// commas; only a comma that ends the line is dropped.
+TEST(ItemScanTest, UnquotedNumbersDropOnlyACommaThatEndsTheLine) {
+  const ScanCase cases[] = {
+      {"1,500.32", 0, true, "1,500.32", false, 8},
+      {"  12,345  ", 0, true, "12,345", false, 10},
+      {"1,", 0, true, "1", true, 2},
+      {"1 ,", 0, true, "1", true, 3},
+      {"1,500,", 0, true, "1,500", true, 6},
+      {",", 0, true, "", true, 1},
+      {"1, ", 0, true, "1,", false, 3},  // the comma does not end the line
+      {"1,,", 0, true, "1,", true, 3},
+      {"1 000", 0, true, "1 000", false, 5},
+  };
+  for (const ScanCase& c : cases) expect_scan(c, ItemKind::number);
 }
 
 TEST(ItemScanTest, QuotedItemsKeepBlanksAndCommas) {
@@ -67,7 +86,10 @@ TEST(ItemScanTest, QuotedItemsKeepBlanksAndCommas) {
       {"\"AB\"X", 0, false, "", false, 0},
       {"\"AB\"  X", 0, false, "", false, 0},
   };
-  for (const ScanCase& c : cases) expect_scan(c);
+  for (const ScanCase& c : cases) {
+    expect_scan(c, ItemKind::text);
+    expect_scan(c, ItemKind::number);
+  }
 }
 
 TEST(ItemScanTest, StartsAtTheScanPosition) {
@@ -78,7 +100,7 @@ TEST(ItemScanTest, StartsAtTheScanPosition) {
       {"AB", 3, false, "", false, 0}, // beyond the end: none
       {"", 1, false, "", false, 0},
   };
-  for (const ScanCase& c : cases) expect_scan(c);
+  for (const ScanCase& c : cases) expect_scan(c, ItemKind::text);
 }
 
 // ---- number reader ----
@@ -237,6 +259,24 @@ TEST(NumberReaderTest, AnythingElseAfterTheNumberIsNoNumber) {
   for (std::string_view item :
        {"12X", "$25", "X", "E5", "0E5", "0.0E5", "1.2.3", "..5", "1E2.5", "1D3", "5-",
         "12E", "-12e", "1E5X", "1E+-X", "+X", "- X", ".E1", "1,5", "\"5\"", "5%", "1E 2E"}) {
+    expect_no_number(item);
+  }
+}
+
+// Thousands commas only where a person writes them: a first group of one to
+// three digits, then groups of exactly three up to the point or the end.
+TEST(NumberReaderTest, ThousandsCommasInTheirUsualPlaces) {
+  const NumberCase cases[] = {
+      {"1,500.32", 1500.32}, {"12,345", 12345},     {"-1,000", -1000},
+      {"999,999.99", 999999.99}, {"1,000,000", 1000000}, {"123,456,789.5", 123456789.5},
+      {"0,001", 1},          {"- 1,000", -1000},   {"+1,234.", 1234},
+      {"1,000.000", 1000},   {"1,500.", 1500},
+  };
+  for (const NumberCase& c : cases) expect_number(c);
+  for (std::string_view item :
+       {"1,5", "1,50", "1,0000", "1234,567", ",500", "1,,000", "1,000,00", "12,34,567",
+        "1,500E2", "1,500 ", "1,500X", "1.500,00", "1,", "&H1,000", ",", "1,500.3,2",
+        "1, 500"}) {
     expect_no_number(item);
   }
 }

@@ -76,8 +76,8 @@ const std::vector<TypedLine> nine_lines = {
 };
 
 // Lines 1 to 8 as the screen shows them once line 8 is done: the echo of a
-// typed amount longer than the shown one stays beyond it (474.97 leaves its
-// 7 at column 41).
+// typed amount longer than the shown one is blanked before the amount is
+// shown (474.97 leaves nothing at column 41).
 const char* const shown_rows[] = {
     "1. 01/02/93       101             200.00        0.00        800.00",
     "2. 01/09/93       102             150.50       49.50        600.00",
@@ -85,8 +85,8 @@ const char* const shown_rows[] = {
     "4. 02/15/93                       -25.00        0.00        475.00",
     "5. 03/01/93       105               0.00        0.00        475.00",
     "6. 12/31/93       1234567           0.01        0.02        474.97",
-    "7. 04/01/93       107             474.977       0.00          0.00",
-    "8. 04/15/93       108         %99,999.9699      0.00    999,999.96",
+    "7. 04/01/93       107             474.97        0.00          0.00",
+    "8. 04/15/93       108         %99,999.96        0.00    999,999.96",
 };
 
 class PaymentLinesTest : public FlowTest {
@@ -295,7 +295,7 @@ TEST_F(PaymentLinesTest, AppendGoesAfterTheFilesAlreadyStored) {
 TEST_F(PaymentLinesTest, TooLongDateShowsTheBarThenTheLineStartsAgain) {
   std::string keys = header_keys();
   for (int k = 0; k < 4; ++k) keys += line_keys(nine_lines[k]);
-  keys += entry("123456789");
+  keys += entry("1/31/1999");
 
   RunResult bar = run_new_file(keys);
   expect_waiting_in(bar, {StepKind::enter_payment_line, 5});
@@ -306,7 +306,7 @@ TEST_F(PaymentLinesTest, TooLongDateShowsTheBarThenTheLineStartsAgain) {
 TEST_F(PaymentLinesTest, AfterTheBarKeyRowTwentyFourIsBlankAndTheDateIsAskedAgain) {
   std::string keys = header_keys();
   for (int k = 0; k < 4; ++k) keys += line_keys(nine_lines[k]);
-  keys += entry("123456789") + "x";
+  keys += entry("1/31/1999") + "x";
 
   RunResult result = run_new_file(keys);
   expect_waiting_in(result, {StepKind::enter_payment_line, 5});
@@ -324,7 +324,7 @@ TEST_F(PaymentLinesTest, BarAndItsErasingCoverExactlyTheirCells) {
   const Step step{StepKind::enter_payment_line, 2};
   print_at(*program, 24, 1, std::string(80, 'X'));
 
-  console.type(entry("123456789") + "x");
+  console.type(entry("1/31/1999") + "x");
   expect_waiting_in(run(step), step);
   EXPECT_EQ(row(24), blanks(77) + "XXX") << dump();
   EXPECT_TRUE(attribute_run(screen, 24, 1, 77, blue)) << dump();
@@ -386,14 +386,70 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{"empty", "", "      0.00"}),
     [](const ::testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
 
+// Amounts typed with 1 to 12 characters, at each payment column: the row
+// shows the kept amount and nothing of the echo, however far it ran.
+struct EchoCase {
+  std::string typed;
+  std::string shown;  // 10 cells
+};
+
+const EchoCase echo_cases[] = {
+    {"5", "      5.00"},           {"12", "     12.00"},
+    {"1.5", "      1.50"},         {"12.5", "     12.50"},
+    {"100.5", "    100.50"},       {"1500.3", "  1,500.30"},
+    {"1500.32", "  1,500.32"},     {"150.0000", "    150.00"},
+    {"12,345.67", " 12,345.67"},   {"-12,345.67", "-12,345.67"},
+    {"  12,345.67", " 12,345.67"}, {"123456.78900", "123,456.79"},
+};
+
+TEST_F(PaymentLinesTest, AnAcceptedInsurancePaymentLeavesNothingOfItsEcho) {
+  for (const EchoCase& c : echo_cases) {
+    SCOPED_TRACE("[" + c.typed + "]");
+    ASSERT_EQ(c.typed.size(), static_cast<std::size_t>(&c - echo_cases + 1));
+    RunResult result =
+        run_new_file(header_keys("999999.99") + entry("01/02/93") + entry("101") + entry(c.typed));
+    expect_waiting_in(result, {StepKind::enter_payment_line, 1});
+    // Typed from column 36; the amount fills 31-40, and 41 up to the own
+    // payment's column 48 are blank on blue.
+    EXPECT_EQ(text(7, 31, 17), c.shown + blanks(7)) << dump();
+    EXPECT_TRUE(attribute_run(screen, 7, 31, 50, blue)) << dump();
+    expect_cursor(7, 48);
+  }
+}
+
+TEST_F(PaymentLinesTest, AnAcceptedOwnPaymentLeavesNothingOfItsEcho) {
+  for (const EchoCase& c : echo_cases) {
+    SCOPED_TRACE("[" + c.typed + "]");
+    RunResult result = run_new_file(header_keys("999999.99") + entry("01/02/93") + entry("101") +
+                                    entry("0") + entry(c.typed));
+    expect_waiting_in(result, {StepKind::enter_payment_line, 2});
+    // Typed from column 48; the amount fills 43-52 and the balance 57-66.
+    EXPECT_EQ(text(7, 43, 14), c.shown + blanks(4)) << dump();
+    EXPECT_EQ(text(7, 67, 14), blanks(14)) << dump();
+    EXPECT_TRUE(attribute_run(screen, 7, 1, 80, blue)) << dump();
+  }
+}
+
+// The same in edit mode, where the line is typed over a stored one.
+TEST_F(PaymentLinesTest, AnEditedAmountLeavesNothingOfItsEcho) {
+  prepare_edit();
+  const Step step{StepKind::enter_payment_line, 3, LineMode::edit};
+  console.type(entry("01/03/93") + entry("CK") + entry("1500.32") + entry("-12,345.67"));
+  EXPECT_EQ(run_step(*program, step), (Step{StepKind::show_billing_file}));
+  EXPECT_EQ(row(9).substr(0, 56),
+            "3. 01/03/93       CK            1,500.32  -12,345.67    ") << dump();
+}
+
 TEST_F(PaymentLinesTest, RefusedAmountIsAskedAgainUntilOneFits) {
   RunResult result =
       run_new_file(header_keys() + entry("01/02/93") + entry("101") + entry("1E39") + "x" +
                    entry("999999.995") + "x" + entry("100.00"));
   expect_waiting_in(result, {StepKind::enter_payment_line, 1});
   EXPECT_EQ(program->working.line(1).insurance_payment, 100.0);
-  // "100.00" typed at column 36 runs to column 41; the shown amount ends at 40.
-  EXPECT_EQ(text(7, 31, 11), "    100.000") << dump();
+  // "100.00" typed at column 36 ran to column 41; the shown amount ends at
+  // 40 and nothing of the echo is left after it.
+  EXPECT_EQ(text(7, 31, 11), "    100.00 ") << dump();
+  EXPECT_TRUE(attribute_run(screen, 7, 41, 7, blue)) << dump();
   EXPECT_EQ(row(24), blanks(80)) << dump();
   expect_cursor(7, 48);
 }
@@ -427,12 +483,15 @@ TEST_P(LineLayoutTest, RefusalBlanksCoverExactlyTheirCells) {
   const Step step{StepKind::enter_payment_line, k, LineMode::edit};
   print_at(*program, r, 1, std::string(80, 'X'));
 
-  const std::string long_date = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // columns 4-39
+  // A real date too long for the line, quoted with blanks so that its
+  // closing quotation mark is echoed just beyond the label's blanks.
+  const std::string long_date =
+      "\"1/31/1999" + blanks(n.after_label - 11) + "\"";  // columns 4 to 3 + after_label
   console.type(entry(long_date) + "x");
   expect_waiting_in(run(step), step);
   EXPECT_EQ(text(r, 1, 2 + n.after_label), std::to_string(k) + "." + blanks(n.after_label))
       << dump();
-  EXPECT_EQ(text(r, 3 + n.after_label, 1), long_date.substr(n.after_label - 1, 1)) << dump();
+  EXPECT_EQ(text(r, 3 + n.after_label, 1), "\"") << dump();
   EXPECT_EQ(text(r, 40, 41), blanks(37) + "XXXX") << "76 blanks first" << dump();
   expect_cursor(r, 4);
 
@@ -468,7 +527,7 @@ TEST_F(PaymentLinesTest, EditedLineUsesTheBalanceBeforeItAndGoesBackToTheDisplay
   Step next = edit_line(4);
   EXPECT_EQ(next, (Step{StepKind::show_billing_file}));
   EXPECT_EQ(row(10).substr(0, 66),
-            "4. 07/04/93       555         999,999.999.      0.01         -0.01") << dump();
+            "4. 07/04/93       555         999,999.99        0.01         -0.01") << dump();
   EXPECT_EQ(running_balances(program->working)[4], -0.01);
   const PaymentLine& line = program->working.line(4);
   EXPECT_EQ(line.date, "07/04/93");

@@ -80,10 +80,20 @@ struct TextCase {
   std::string BillingFile::*value;
   const char* part_file;
   std::size_t offset, width;  // where the value lies in the part file
+  bool date = false;          // only real dates are taken
 };
 
+// A value of exactly the limit, one beyond it, and a short one.
+std::string fitting_value(const TextCase& c) {
+  return c.date ? "12/31/93" : std::string(c.limit - 1, 'Q') + "Z";
+}
+std::string too_long_value(const TextCase& c) {
+  return c.date ? "1/31/1999" : std::string(c.limit + 1, 'L');
+}
+std::string short_value(const TextCase& c) { return c.date ? "1/2/03" : std::string(1, c.key); }
+
 const TextCase text_cases[] = {
-    {'1', 1, 1, "1-DATE:         ", 9, 8, &BillingFile::date, "C/PART11.CLM", 0, 9},
+    {'1', 1, 1, "1-DATE:         ", 9, 8, &BillingFile::date, "C/PART11.CLM", 0, 9, true},
     {'2', 1, 40, "2-PATIENT:           ", 51, 10, &BillingFile::patient, "C/PART11.CLM", 9, 10},
     {'3', 2, 1, "3-REASON:                     ", 10, 20, &BillingFile::reason, "C/PART11.CLM",
      19, 20},
@@ -100,7 +110,7 @@ class TextValueTest : public PersonalDataTest, public ::testing::WithParamInterf
 TEST_P(TextValueTest, IsTypedAtItsPlaceAndStoredWhenSaved) {
   const TextCase& c = GetParam();
   const std::string key(1, c.key);
-  const std::string value = std::string(c.limit - 1, 'Q') + "Z";
+  const std::string value = fitting_value(c);
   expect_keys_wait_in(key, StepKind::edit_personal_data);
   EXPECT_EQ(text(c.label_row, c.label_column, std::string(c.label).size()), c.label) << dump();
   EXPECT_EQ(screen.cursor_row(), c.label_row);
@@ -121,7 +131,7 @@ TEST_P(TextValueTest, IsTypedAtItsPlaceAndStoredWhenSaved) {
 TEST_P(TextValueTest, ATextTooLongIsRefusedAndAskedAgain) {
   const TextCase& c = GetParam();
   const std::string key(1, c.key);
-  const std::string too_long = key + std::string(c.limit + 1, 'L') + "\r";
+  const std::string too_long = key + too_long_value(c) + "\r";
   expect_keys_wait_in(too_long, StepKind::edit_personal_data);
   EXPECT_EQ(text(c.label_row, c.label_column, 25), "TOO LONG  - PRESS ANY KEY") << dump();
   EXPECT_TRUE(attribute_run(screen, c.label_row, c.label_column, 25, normal));
@@ -141,19 +151,21 @@ TEST_P(TextValueTest, ATextTooLongIsRefusedAndAskedAgain) {
   EXPECT_EQ(screen.cursor_row(), c.label_row);
   EXPECT_EQ(screen.cursor_column(), c.entry_column);
 
-  expect_keys_wait_in(too_long + "x" + key + "\r", StepKind::personal_data_bar);
-  EXPECT_EQ(program->working.*c.value, key);
+  expect_keys_wait_in(too_long + "x" + short_value(c) + "\r", StepKind::personal_data_bar);
+  EXPECT_EQ(program->working.*c.value, short_value(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TextValueTest, ::testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string("choice") + info.param.key; });
 
-// The accepted account number is printed again where it was typed, over the
-// echo: the entry drops the leading blanks that the echo still shows.
-TEST_F(PersonalDataTest, AnAcceptedAccountNumberIsPrintedOverItsEcho) {
+// The accepted account number is printed again where it was typed, without
+// the leading blanks the entry drops; its echo is blanked first, so nothing
+// of it shows beside the value.
+TEST_F(PersonalDataTest, AnAcceptedAccountNumberReplacesItsEcho) {
   expect_keys_wait_in("6  X1\r", StepKind::personal_data_bar);
   EXPECT_EQ(program->working.account_number, "X1");
-  EXPECT_EQ(text(3, 53, 5), "X1X1 ") << dump();
+  EXPECT_EQ(text(3, 53, 5), "X1   ") << dump();
+  EXPECT_TRUE(attribute_run(screen, 3, 53, 5, normal)) << dump();
 }
 
 TEST_F(PersonalDataTest, ARefusedTextLeavesTheStoredValueAlone) {

@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mutations=(
   "the sync of the repair's backup folder"
   src/store/store_check.cpp
-  '  if (!files.sync_folder(report.backup_folder)) fail(files, report.backup_folder);'
+  '    if (!files.sync_folder(unfinished)) fail(files, unfinished);'
   ''
 
   "the folder sync after a new part is made"

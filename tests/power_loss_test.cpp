@@ -235,6 +235,7 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
 
 constexpr const char* backup_name = "BACKUP-20240101-000000";
 constexpr const char* second_backup_name = "BACKUP-20240101-000001";
+constexpr const char* unfinished_backup_name = "BACKUP-20240101-000000.unfinished";
 
 // A crashed repair: the store as it was, or a whole backup of it beside a
 // store that the program opens only as the repair leaves it, and that a
@@ -245,7 +246,8 @@ PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
     if (done && image != after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
-    if (image.without(backup_name) == before) return {};
+    // A backup is made under a temporary name and takes its own only whole.
+    if (image.without(backup_name).without(unfinished_backup_name) == before) return {};
     if (!image.entries.count(backup_name) || image.inside(backup_name) != before) {
       return "the store changed before its backup was whole: " +
              difference(image.inside(backup_name), before);

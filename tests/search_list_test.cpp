@@ -338,5 +338,32 @@ TEST_F(SearchListTest, ABillWithADamagedAmountIsMarkedOnItsRow) {
   EXPECT_EQ(text(3, 11, 10), padded(patient_of(3), 10));
 }
 
+// The list marks the bills that the check and the report program call
+// damaged, and no others: an amount that fits single precision but no save
+// writes is damaged as well; the very ends of the range are not.
+TEST_F(SearchListTest, TheMarkFollowsTheOneDefinitionOfADamagedAmount) {
+  const struct {
+    double value;
+    bool damaged;
+  } cases[] = {{1e15, true},       {-1e38, true},        {999999.995, true},
+               {HUGE_VAL, true},   {999999.99, false},   {-999999.994, false},
+               {0.01, false}};
+  write_store(static_cast<int>(std::size(cases)));
+  std::string third = file_bytes("C/PART33.CLM");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    third.replace(i * 78 + 10, 8, encode_double(cases[i].value));  // line 5 insurance
+  }
+  write_file("C/PART33.CLM", third);
+  RunResult result = run_keys("S");
+  ASSERT_TRUE(waiting_in(result, StepKind::show_search_list)) << dump();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    EXPECT_EQ(text(3 + static_cast<int>(i), 73, 7), cases[i].damaged ? "DAMAGED" : "       ");
+    BillingFile file;
+    program->store.load_billing_file(file, static_cast<double>(i + 1));
+    EXPECT_EQ(file.damaged.holds(DamagedAmounts::insurance_slot(5)), cases[i].damaged);
+  }
+}
+
 }  // namespace
 }  // namespace claimpad::testing

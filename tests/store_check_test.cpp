@@ -224,22 +224,65 @@ TEST_F(StoreCheckTest, AJournalThatFitsNoSaveIsExplainedAndSetAsideByTheRepair) 
 }
 
 // Nothing is cut before the copy is whole: a copy that fails at any of its
-// changes (the files made, written, synced, the folders synced) leaves the
-// broken store as it was, for a repair into another folder.
-TEST_F(StoreCheckTest, ARepairWhoseBackupFailsChangesNothing) {
+// changes (its folder made, the files made, written, synced, its folder
+// synced, renamed into place, the drive's folder synced), or on a disk that
+// runs full, leaves the broken store as it was and no backup folder at all,
+// under either name, for a repair into another folder.
+TEST_F(StoreCheckTest, ARepairWhoseBackupFailsChangesNothingAndLeavesNoBackup) {
   store_records(2);
   set_length(3, 78 + 10);
   const StoreBytes broken = all_bytes(folder);
-  // Six parts, each made, written and synced, and two folder syncs.
-  const int copy_changes = 6 * 3 + 2;
+  const std::vector<std::string> names = names_in(folder);
+  // The folder made, six parts each made, written and synced, the folder
+  // synced and renamed, and the drive's folder synced.
+  const int copy_changes = 1 + 6 * 3 + 1 + 1 + 1;
   for (int at = 1; at <= copy_changes; ++at) {
     file_system.plan_fault(at, Fault::error);
-    const std::string name = "BACKUP-" + std::to_string(at);
-    EXPECT_EQ(failure_of([&] { repair_store(file_system, folder.string(), name); }), 21) << at;
+    EXPECT_EQ(failure_of([&] { repair(); }), 21) << at;
     EXPECT_EQ(all_bytes(folder), broken) << at;
+    EXPECT_EQ(names_in(folder), names) << at;
   }
-  file_system.clear_fault();
+  // The control: a failure just past the copy (the first cut) leaves the
+  // backup whole under its own name.
+  file_system.plan_fault(copy_changes + 1, Fault::error);
+  EXPECT_EQ(failure_of([&] { repair(); }), 21);
+  EXPECT_EQ(names_in(folder / "BACKUP-TEST").size(), 6u);
+  std::filesystem::remove_all(folder / "BACKUP-TEST");
+
+  for (const long long room : {0LL, 100LL, 3 * 93LL}) {
+    file_system.clear_fault();
+    file_system.room = room;
+    EXPECT_EQ(failure_of([&] { repair(); }), 21) << room;
+    file_system.room = -1;
+    EXPECT_EQ(all_bytes(folder), broken) << room;
+    EXPECT_EQ(names_in(folder), names) << room;
+  }
   EXPECT_EQ(repair().kept, 1u);
+}
+
+// A backup is made under a temporary name and takes its own only when
+// whole and synced: the copies, the folder's sync, the rename, then the
+// drive's folder's sync, before any part is changed.
+TEST_F(StoreCheckTest, TheBackupTakesItsNameOnlyWhenWholeAndSynced) {
+  store_records(2);
+  set_length(3, 78 + 10);
+  file_system.log.clear();
+  repair();
+  std::vector<std::string> changes;
+  for (const std::string& entry : file_system.log) {
+    if (entry.rfind("close ", 0) != 0) changes.push_back(entry);
+  }
+  ASSERT_GE(changes.size(), 22u);
+  EXPECT_EQ(changes[0], "make folder BACKUP-TEST.unfinished");
+  EXPECT_EQ(changes[1], "create PART11.CLM");
+  EXPECT_EQ(changes[19], "sync folder BACKUP-TEST.unfinished");
+  EXPECT_EQ(changes[20], "rename BACKUP-TEST.unfinished BACKUP-TEST");
+  EXPECT_EQ(changes[21], "sync folder " + folder.filename().string());
+  EXPECT_EQ(changes[22], "truncate PART11.CLM");
+  EXPECT_EQ(names_in(folder / "BACKUP-TEST"),
+            (std::vector<std::string>{"PART11.CLM", "PART22.CLM", "PART33.CLM", "PART44.CLM",
+                                      "PART55.CLM", "PART66.CLM"}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "BACKUP-TEST.unfinished"));
 }
 
 TEST_F(StoreCheckTest, DamagedAmountsAreFoundInEveryPart) {
@@ -303,6 +346,68 @@ TEST_F(StoreCheckTest, TheCheckAndTheReadersPassAgreeOnWhatIsDamaged) {
   }
   EXPECT_EQ(checked, expected);
   EXPECT_EQ(passed, expected);
+}
+
+// Six parts that agree on one billing file more than a store holds: the
+// program's count, the reader and the check all refuse it, by one rule;
+// the repair keeps the first 32767 and moves the last record of every part
+// into the backup. One fewer is sound everywhere.
+TEST_F(StoreCheckTest, TheLimitIsOneRuleForTheProgramTheReaderAndTheCheck) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  for (const std::uint64_t records : {std::uint64_t{32767}, std::uint64_t{32768}}) {
+    SCOPED_TRACE(records);
+    set_records(records);
+    const bool beyond = records > 32767;
+    EXPECT_EQ(failure_of([&] { open_and_count(); }), beyond ? 34 : 0);
+    files.close_file(0);
+    StoreReader reader(file_system, drives);
+    EXPECT_EQ(failure_of([&] { reader.open("C:"); }), beyond ? 34 : 0);
+    reader.close();
+    const StoreReport report = check();
+    EXPECT_EQ(report.sound(), !beyond);
+    EXPECT_EQ(report.beyond_limit(), beyond);
+    const Run run = command({"--check", "C"});
+    EXPECT_EQ(run.code, beyond ? 1 : 0) << run.out;
+    const std::string limit_line =
+        "Limit: more than the 32767 billing files a store holds; claimpad and tallyrun stop on "
+        "it with run-time error 34\n";
+    EXPECT_EQ(run.out.find(limit_line) != std::string::npos, beyond) << run.out;
+    if (beyond) {
+      EXPECT_NE(run.out.find("State: not sound; claimpad --repair C keeps 32767 billing files\n"),
+                std::string::npos)
+          << run.out;
+    }
+  }
+  const RepairReport repaired = repair();
+  EXPECT_EQ(repaired.kept, 32767u);
+  for (int part = 0; part < 6; ++part) {
+    EXPECT_EQ(repaired.moved_aside[part], static_cast<std::uint64_t>(record_lengths[part]));
+    EXPECT_EQ(bytes(part + 1).size(), 32767u * record_lengths[part]);
+  }
+  EXPECT_TRUE(check().sound());
+  EXPECT_EQ(open_and_count(), 32767);
+  std::filesystem::current_path(previous);
+}
+
+// A repair cuts a broken store to what all six parts hold whole, and keeps
+// every damaged amount of the records it keeps, byte for byte: only the
+// user, typing it again, changes an amount.
+TEST_F(StoreCheckTest, ARepairNeverChangesAnAmount) {
+  store_records(3);
+  std::string part1 = bytes(1);
+  part1.replace(93 + 59, 8, encode_double(std::nan("")));  // billing file 2, total charges
+  write(1, part1);
+  std::string part4 = bytes(4);
+  part4.replace(52 + 44, 8, encode_double(1e15));  // billing file 2, line 9 own
+  write(4, part4);
+  set_length(1, 3 * 93 + 40);  // a torn fourth record: the store needs a repair
+  const RepairReport report = repair();
+  EXPECT_FALSE(report.backup_folder.empty());
+  EXPECT_EQ(report.kept, 3u);
+  EXPECT_EQ(bytes(1), part1.substr(0, 3 * 93));
+  EXPECT_EQ(bytes(4), part4);
+  EXPECT_EQ(check().damaged.size(), 2u) << "still told as damaged";
 }
 
 // A sound store (or none at all) is left as it is by a repair; a store the

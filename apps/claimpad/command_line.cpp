@@ -30,6 +30,7 @@ std::string help_text(const DataDrives& drives) {
       "Usage: claimpad [OPTION]\n"
       "  or:  claimpad --check [DRIVE]\n"
       "  or:  claimpad --repair [DRIVE]\n"
+      "  or:  claimpad report REPORT [DRIVE] [--format FORMAT] [--today YYYY-MM-DD]\n"
       "Keep track of medical bills: one billing file per treatment, with its total\n"
       "charges, up to nine payment lines and the balance each line leaves open.\n"
       "It runs full-screen in a terminal of at least 80 columns and 25 rows.\n"
@@ -40,6 +41,10 @@ std::string help_text(const DataDrives& drives) {
       "                        terminal, and write nothing\n"
       "      --repair [DRIVE]  copy the drive's six parts to a dated backup folder,\n"
       "                        then cut them to the records all six hold whole\n"
+      "  report REPORT         print one report without the terminal: summary, open,\n"
+      "                        providers, patients, aging or years; FORMAT is text\n"
+      "                        (the default), csv or json; --today sets the day\n"
+      "                        the ages count to (see claimpad(1))\n"
       "DRIVE is A, B or C; without it, the drive that DRIVE.DAT names.\n"
       "\n"
       "The data drives, as they are now (DRIVE.DAT in the current folder\n"
@@ -52,6 +57,9 @@ std::string help_text(const DataDrives& drives) {
   text +=
       "CLAIMPAD_DRIVE_A, CLAIMPAD_DRIVE_B and CLAIMPAD_DRIVE_C name other folders.\n"
       "\n"
+      "Example crontab line, the open bills mailed every Monday at seven:\n"
+      "  0 7 * * 1  cd $HOME && claimpad report open | mail -s 'Open bills' $USER\n"
+      "\n"
       "Main menu keys: N new billing file, V view and edit, S search list,\n"
       "C change the data drive, R reports, Q or Esc quit. See claimpad(1).\n"
       "\n"
@@ -61,7 +69,8 @@ std::string help_text(const DataDrives& drives) {
       "    --repair: the parts agree\n"
       " 1  not enough memory to start; --check: the store has damage\n"
       " 2  a failure (reported on the screen), a bad option, or no terminal;\n"
-      "    --check or --repair: the store could not be checked or repaired\n"
+      "    --check or --repair: the store could not be checked or repaired;\n"
+      "    report: the store could not be read, or the report program not started\n"
       "\n"
       "Report bugs to: " CLAIMPAD_BUG_REPORT_URL "\n";
   return text;

@@ -14,6 +14,7 @@
 #include "claimpad/command_line.h"
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
+#include "claimpad/report_command.h"
 #include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && is_store_command(argv[1])) {
     return run_store_command(argc, argv, posix_file_system(), drives, stdout, stderr);
   }
+  if (argc > 1 && argv[1] == report_command) return run_report_command(argc, argv, stderr);
   const Command command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandAction::help:

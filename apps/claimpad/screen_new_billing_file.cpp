@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "claimpad/steps.h"
 #include "console/number_print.h"
@@ -70,8 +71,9 @@ void print_file_number(Program& program) {
 }
 
 // The date, patient, reason or provider, asked until it fits its limit.
-// `too_long_shown` remembers the message on row 24 across the fields.
-void enter_header_field(Program& program, const HeaderField& field, bool& too_long_shown) {
+// `too_long_shown` remembers the message on row 24 across the fields. False
+// when the user abandons the new billing file.
+bool enter_header_field(Program& program, const HeaderField& field, bool& too_long_shown) {
   const bool is_date = field.value == &BillingFile::date;
   std::string text;
   while (true) {
@@ -80,18 +82,24 @@ void enter_header_field(Program& program, const HeaderField& field, bool& too_lo
     program.screen.set_color(red_on_black);
     print_at(program, header_row, field.column, std::string(field.box_width, ' '));
     program.screen.move_cursor(header_row, field.column);
-    text = program.entry.input_text();
+    std::optional<std::string> typed =
+        program.entry.input_text(is_date ? new_file_date : new_file_field);
+    if (!typed) return false;
+    text = std::move(*typed);
     if (is_date) print_blanks(program, 4, 1, 13);
     if (static_cast<int>(text.size()) <= field.limit) break;
     print_line(program, 24, 31, screen_blue, too_long);
     too_long_shown = true;
   }
   if (too_long_shown) print_blanks(program, 24, 31, 20);
-  // The blank fill leaves no cell of the box red.
+  // The blank fill leaves no cell of the box red; an echo longer than the
+  // text (blanks typed around it) goes first.
+  program.entry.erase_echo();
   std::string shown = text;
   shown.append(field.limit - text.size(), ' ');
   print_line(program, header_row, field.column, screen_blue, shown);
   program.working.*field.value = text;
+  return true;
 }
 
 // The message under the header line, then a key press.
@@ -101,8 +109,8 @@ void refuse_charges(Program& program, std::string_view message) {
 }
 
 // The total charges: an amount rounded to the cent, within range and not 0.
-// Anything else is refused and asked again.
-void enter_total_charges(Program& program) {
+// Anything else is refused and asked again. False when abandoned.
+bool enter_total_charges(Program& program) {
   double amount = 0;
   while (true) {
     print_blanks(program, header_row, charges_column, 13);
@@ -110,7 +118,9 @@ void enter_total_charges(Program& program) {
     program.screen.set_color(red_on_black);
     print_at(program, header_row, charges_column, charges_box);
     program.screen.move_cursor(header_row, charges_column);
-    const std::optional<double> typed = typed_amount(program.entry.input_number());
+    const std::optional<double> number = program.entry.input_number(new_file_field);
+    if (!number) return false;
+    const std::optional<double> typed = typed_amount(*number);
     if (!typed || !amount_in_range(*typed)) {
       refuse_charges(program, figure_too_large);
       continue;
@@ -123,21 +133,27 @@ void enter_total_charges(Program& program) {
     break;
   }
   program.working.total_charges = amount;
+  // The amount is shown in its own form, so no cell of the echo may stay.
+  program.entry.erase_echo();
   program.screen.set_color(screen_blue);
   program.screen.move_cursor(header_row, charges_column);
   print_using(program.screen, money_mask, amount);
   program.screen.line_end();
+  return true;
 }
 
-// The account number on row 24, asked until it fits.
-void enter_account_number(Program& program) {
+// The account number on row 24, asked until it fits. False when abandoned.
+bool enter_account_number(Program& program) {
   std::string text;
   while (true) {
     print_blanks(program, 24, account_column, 33);
     print_line(program, 24, 19, screen_blue, "ACCOUNT #:");
     print_line(program, 24, account_column, red_on_black, std::string(account_limit, ' '));
     program.screen.move_cursor(24, account_column);
-    text = program.entry.input_text();
+    std::optional<std::string> typed = program.entry.input_text(new_file_field);
+    if (!typed) return false;
+    text = std::move(*typed);
+    program.entry.erase_echo();
     print_blanks(program, 24, account_column, account_limit);
     print_line(program, 24, account_column, screen_blue, text);
     if (static_cast<int>(text.size()) <= account_limit) break;
@@ -147,6 +163,7 @@ void enter_account_number(Program& program) {
   program.working.account_number = text;
   print_line(program, 24, account_column, screen_blue, text);
   print_file_number(program);
+  return true;
 }
 
 // A store of 32767 billing files takes no more: the new number would not fit
@@ -172,9 +189,11 @@ Step enter_new_billing_file(Program& program, const Step&) {
   screen.line_end();
 
   bool too_long_shown = false;
-  for (const HeaderField& field : header_fields) enter_header_field(program, field, too_long_shown);
-  enter_total_charges(program);
-  enter_account_number(program);
+  for (const HeaderField& field : header_fields) {
+    if (!enter_header_field(program, field, too_long_shown)) return {StepKind::show_main_menu};
+  }
+  if (!enter_total_charges(program)) return {StepKind::show_main_menu};
+  if (!enter_account_number(program)) return {StepKind::show_main_menu};
 
   draw_payment_table(program);
   return {StepKind::enter_payment_line, 1, LineMode::new_file};

@@ -54,24 +54,46 @@ void print_label(Program& program, int k) {
   screen.line_end();
 }
 
+// What one field of the line gave: a value, a refusal after which the
+// caller asks again, or the abandoned new billing file.
+template <typename Value>
+struct Typed {
+  enum class Kind { value, refused, abandoned } kind = Kind::refused;
+  Value value{};
+};
+
+// The entry rules of a line's fields: a new billing file can be abandoned,
+// a line typed again in an edit cannot.
+EntryRules field_rules(bool editing, bool date) {
+  if (editing) return {date, {}};
+  return date ? new_file_date : new_file_field;
+}
+
 // One text of the line, typed at `column`. A text longer than the limit is
-// refused with the bar, and nothing is returned: the caller asks again.
-std::optional<std::string> take_text(Program& program, int row, int column, int limit) {
+// refused with the bar.
+Typed<std::string> take_text(Program& program, int row, int column, int limit,
+                             const EntryRules& rules) {
   program.screen.move_cursor(row, column);
-  std::string text = program.entry.input_text();
-  if (static_cast<int>(text.size()) <= limit) return text;
+  std::optional<std::string> text = program.entry.input_text(rules);
+  if (!text) return {Typed<std::string>::Kind::abandoned, {}};
+  if (static_cast<int>(text->size()) <= limit) return {Typed<std::string>::Kind::value, *text};
   show_out_of_range_bar(program);
-  return std::nullopt;
+  return {};
 }
 
 // One amount of the line, rounded to the cent: typed at `typed_column`,
-// shown with the amount mask at `shown_column`, and asked again after the
-// bar when it leaves the range.
-double take_amount(Program& program, int row, int typed_column, int shown_column, int blanks) {
+// shown with the amount mask at `shown_column` once its echo is gone, and
+// asked again after the bar when it leaves the range. Nothing when the new
+// billing file is abandoned.
+std::optional<double> take_amount(Program& program, int row, int typed_column, int shown_column,
+                                  int blanks, const EntryRules& rules) {
   while (true) {
     program.screen.move_cursor(row, typed_column);
-    const std::optional<double> amount = typed_amount(program.entry.input_number());
+    const std::optional<double> number = program.entry.input_number(rules);
+    if (!number) return std::nullopt;
+    const std::optional<double> amount = typed_amount(*number);
     if (amount && amount_in_range(*amount)) {
+      program.entry.erase_echo();
       program.screen.move_cursor(row, shown_column);
       print_using(program.screen, amount_mask, *amount);
       program.screen.line_end();
@@ -115,11 +137,16 @@ Step enter_payment_line(Program& program, const Step& step) {
 
   if (editing) print_blanks_at(program, row, 1, 76);
 
-  std::optional<std::string> date;
+  const EntryRules date_rules = field_rules(editing, true);
+  const EntryRules rules = field_rules(editing, false);
+  using Kind = Typed<std::string>::Kind;
+
+  Typed<std::string> date;
   do {
     print_label(program, k);
-    date = take_text(program, row, line_date_column, line_date_field.typed_limit);
-    if (date && date->empty()) {
+    date = take_text(program, row, line_date_column, line_date_field.typed_limit, date_rules);
+    if (date.kind == Kind::abandoned) return {StepKind::show_main_menu};
+    if (date.kind == Kind::value && date.value.empty()) {
       // An empty date ends the entry; the check number keeps its value.
       line.date.clear();
       line.insurance_payment = 0;
@@ -127,20 +154,29 @@ Step enter_payment_line(Program& program, const Step& step) {
       if (editing) return {StepKind::show_action_bar};
       return append_new_billing_file(program);
     }
-  } while (!date);
-  line.date = *date;
+  } while (date.kind != Kind::value);
+  line.date = date.value;
 
-  std::optional<std::string> check_number;
-  while (!(check_number =
-               take_text(program, row, check_number_column, check_number_field.typed_limit))) {
+  Typed<std::string> check_number;
+  while ((check_number = take_text(program, row, check_number_column,
+                                   check_number_field.typed_limit, rules))
+             .kind != Kind::value) {
+    if (check_number.kind == Kind::abandoned) return {StepKind::show_main_menu};
     print_blanks_at(program, row, check_number_column, check_number_blanks);
   }
-  line.check_number = *check_number;
+  line.check_number = check_number.value;
+  // Blanks typed before the number are not kept, so the echo goes first.
+  program.entry.erase_echo();
   print_line_at(program, row, check_number_column, line.check_number);
 
-  line.insurance_payment =
-      take_amount(program, row, insurance_typed_column, insurance_shown_column, blanks.insurance);
-  line.own_payment = take_amount(program, row, own_typed_column, own_shown_column, blanks.own);
+  const std::optional<double> insurance = take_amount(
+      program, row, insurance_typed_column, insurance_shown_column, blanks.insurance, rules);
+  if (!insurance) return {StepKind::show_main_menu};
+  line.insurance_payment = *insurance;
+  const std::optional<double> own =
+      take_amount(program, row, own_typed_column, own_shown_column, blanks.own, rules);
+  if (!own) return {StepKind::show_main_menu};
+  line.own_payment = *own;
 
   // The lines before this one are as the working copy holds them, so its
   // balance follows from them.

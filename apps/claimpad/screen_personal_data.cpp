@@ -37,10 +37,11 @@ struct TextChoice {
   int entry_column;
   int limit;
   std::string BillingFile::*value;
+  bool date = false;  // a real date or nothing, as in a new billing file
 };
 
 constexpr TextChoice date_choice{
-    1, 1, "1-DATE:         ", 9, header_date_field.typed_limit, &BillingFile::date};
+    1, 1, "1-DATE:         ", 9, header_date_field.typed_limit, &BillingFile::date, true};
 constexpr TextChoice patient_choice{
     1, 40, "2-PATIENT:           ", 51, patient_field.typed_limit, &BillingFile::patient};
 constexpr TextChoice reason_choice{
@@ -94,7 +95,9 @@ void change_text(Program& program, const TextChoice& choice) {
   while (true) {
     print_line_at(program, choice.label_row, choice.label_column, choice.label);
     screen.move_cursor(choice.label_row, choice.entry_column);
-    std::string typed = program.entry.input_text();
+    EntryRules rules;
+    rules.date = choice.date;
+    std::string typed = *program.entry.input_text(rules);
     if (static_cast<int>(typed.size()) <= choice.limit) {
       program.working.*choice.value = std::move(typed);
       return;
@@ -119,6 +122,7 @@ void change_total_charges(Program& program) {
     if (amount && amount_in_range(*amount)) {
       program.working.total_charges = *amount;
       program.working.damaged.typed(DamagedAmounts::total_charges_slot);
+      program.entry.erase_echo();
       show_total_charges(program);
       return;
     }
@@ -151,6 +155,7 @@ Step edit_personal_data(Program& program, const Step&) {
     case '5': change_total_charges(program); break;
     case '6':
       change_text(program, account_choice);
+      program.entry.erase_echo();
       print_line_at(program, account_choice.label_row, account_choice.entry_column,
                     program.working.account_number);
       break;

@@ -27,8 +27,7 @@ constexpr int page_size = 20;
 constexpr std::string_view number_prompt = "ENTER FILE # OR <RETURN> FOR MENU:              ";
 constexpr std::string_view out_of_range = "NUMBER OUT OF RANGE. PLEASE TRY AGAIN.";
 constexpr std::string_view more_or_menu = "L/LIST MORE FILES OR M/MAIN MENU ";
-// After the provider, which ends in column 71.
-constexpr std::string_view damaged_mark = "DAMAGED";
+// The damaged mark stands after the provider, which ends in column 71.
 constexpr int damaged_mark_column = 73;
 
 struct Page {

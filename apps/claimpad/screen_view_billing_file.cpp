@@ -38,7 +38,6 @@ constexpr std::string_view deleting_banner =
     "                     DELETING ..........                                       ";
 static_assert(saving_banner.size() == 79 && deleting_banner.size() == 79);
 constexpr int bar_blanks = 79;
-constexpr std::string_view damaged_mark = "DAMAGED";
 
 // A record number rounds half to even, so 0.5 addresses record 0 and 2.5
 // record 2; the store only has records from 1 to the count.

@@ -24,6 +24,13 @@ Step main_menu_wait(Program& program, const Step& step);
 // (screen_new_billing_file.cpp).
 Step enter_new_billing_file(Program& program, const Step& step);
 
+// Every field of a new billing file, up to its append, can be abandoned
+// with Esc; nothing is written before the append, so a yes only goes back to
+// the menu. The dates are real dates or empty.
+inline constexpr std::string_view abandon_new_file_question = "ABANDON THIS NEW FILE? (Y/N)";
+inline constexpr EntryRules new_file_field{false, abandon_new_file_question};
+inline constexpr EntryRules new_file_date{true, abandon_new_file_question};
+
 // Payment lines and running balances (screen_payment_lines.cpp). The step
 // names the line and whether it belongs to a new billing file or an edit.
 void draw_payment_table(Program& program);
@@ -36,9 +43,12 @@ Step show_billing_file(Program& program, const Step& step);
 Step show_action_bar(Program& program, const Step& step);
 Step confirm_delete(Program& program, const Step& step);
 Step edit_prompt(Program& program, const Step& step);
+// What the screens show for a damaged amount, and beside a billing file that
+// holds one, in the bar colour.
+inline constexpr std::string_view damaged_mark = "DAMAGED";
 // An amount with its mask at the cursor; a damaged one (never shown as a
-// number) is the mark "DAMAGED" in the bar colour, at the right of the
-// mask's width. Closed with a line end.
+// number) is the damaged mark, at the right of the mask's width. Closed with
+// a line end.
 void print_amount_or_mark(Program& program, std::string_view mask, double amount, bool damaged);
 
 // The personal-data editor (screen_personal_data.cpp).

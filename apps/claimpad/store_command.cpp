@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "store/billing_file.h"
 #include "store/billing_layout.h"
 #include "store/data_drive.h"
 #include "store/drive_key.h"
@@ -25,13 +26,6 @@ constexpr std::string_view repair_option = "--repair";
 
 std::string billing_files_text(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " billing file" : " billing files");
-}
-
-// "A", "b" or "C:".
-std::optional<int> drive_of_argument(std::string_view argument) {
-  if (argument.size() == 2 && argument[1] == ':') argument.remove_suffix(1);
-  if (argument.size() != 1) return std::nullopt;
-  return drive_of_key(static_cast<unsigned char>(argument[0]));
 }
 
 std::string field_text(const DamagedAmount& amount) {
@@ -82,6 +76,10 @@ int check(FileSystem& files, const std::string& folder, const std::string& shown
   if (report.shape.agrees()) {
     std::fprintf(out, "Parts: they agree: %s\n",
                  billing_files_text(report.shape.parts[0].records).c_str());
+    if (report.beyond_limit()) {
+      std::fprintf(out, "Limit: more than the %d billing files a store holds; claimpad and "
+                        "tallyrun stop on it with run-time error 34\n", max_billing_files);
+    }
   } else {
     std::fprintf(out, "Parts: they disagree: %s\n",
                  describe_disagreement(report.shape, shown).c_str());
@@ -117,10 +115,10 @@ int check(FileSystem& files, const std::string& folder, const std::string& shown
     std::fputs("; start claimpad on this drive to roll the unfinished save back", out);
   } else if (report.journal == JournalState::unusable) {
     std::fprintf(out, "; claimpad --repair %c sets the journal aside into a backup and keeps %s",
-                 drive, billing_files_text(report.shape.common_records()).c_str());
-  } else if (!report.shape.agrees()) {
+                 drive, billing_files_text(report.shape.kept_records()).c_str());
+  } else if (!report.shape.agrees() || report.beyond_limit()) {
     std::fprintf(out, "; claimpad --repair %c keeps %s", drive,
-                 billing_files_text(report.shape.common_records()).c_str());
+                 billing_files_text(report.shape.kept_records()).c_str());
   }
   std::fputs("\n", out);
   return exit_damaged;

@@ -1,4 +1,5 @@
-// The report program's entry: today, the terminal, the loop of screens, and
+// The report program's entry: today, then either the print of one report
+// (--print, without the terminal) or the terminal, the loop of screens, and
 // the one place where every end is handled: an orderly end, a failure the
 // screens could not show, or the hand-back to the main program.
 
@@ -18,6 +19,7 @@
 #include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_hand_back.h"
+#include "report/report_print.h"
 #include "report/report_program.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
@@ -74,11 +76,25 @@ int run(Program& program, Terminal& terminal) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string_view option = argc > 1 ? argv[1] : "";
+  if (option == "--help" || option == "-h") {
+    std::fputs(report_help_text().c_str(), stdout);
+    return exit_orderly;
+  }
   const std::optional<CalendarDate> today = today_from_environment();
   if (!today) {
     std::fprintf(stderr, "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"%s\"\n",
                  std::getenv("CLAIMPAD_TODAY"));
+    return exit_failure;
+  }
+  const DataDrives drives = DataDrives::from_environment();
+  if (option == print_option) {
+    return run_print({argv + 2, static_cast<std::size_t>(argc - 2)}, posix_file_system(), drives,
+                     *today, stdout, stderr);
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "tallyrun: unknown option '%s' (try 'tallyrun --help')\n", argv[1]);
     return exit_failure;
   }
   if (!Terminal::standard_streams_are_terminals()) {
@@ -87,7 +103,6 @@ int main() {
   }
   Terminal terminal;
   TextScreen screen(terminal);
-  const DataDrives drives = DataDrives::from_environment();
   Program program(screen, posix_file_system(), drives, posix_export_files(), *today);
   return run(program, terminal);
 }

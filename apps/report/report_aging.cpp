@@ -11,6 +11,7 @@
 #include "core/calendar_date.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -23,27 +24,11 @@ constexpr int balance_column = 23, balance_width = 19;
 constexpr int bar_column = 44;
 constexpr int longest_bar = screen_columns - bar_column;  // the last column stays free
 
-struct Bucket {
-  std::string_view label;
-  int most_days;  // the oldest age that still belongs here
-};
-
 constexpr int no_date_bucket = 5;
-constexpr std::array<Bucket, 6> buckets = {{
-    {"0-30 DAYS", 30},
-    {"31-60 DAYS", 60},
-    {"61-90 DAYS", 90},
-    {"91-180 DAYS", 180},
-    {"OVER 180 DAYS", 0x7FFFFFFF},
-    {"NO DATE", 0},
-}};
+constexpr const auto& buckets = aging_bands;
+static_assert(buckets[no_date_bucket].most_days == 0);
 
 constexpr FieldPlace date_place = place_of(FieldKind::date);
-
-struct Tally {
-  int files = 0;
-  Cents open = 0;
-};
 
 // The bucket of a file with the typed date, given today.
 int bucket_of(std::string_view typed_date, const CalendarDate& today) {
@@ -65,27 +50,32 @@ int bar_length(Cents open, Cents largest) {
 
 }  // namespace
 
-Step show_aging(Program& program, const Step&) {
-  std::array<Tally, buckets.size()> tallies{};
+AgingFigures add_up_aging(Program& program) {
+  AgingFigures figures;
   scan_store(program, [&](const ScannedFile& scanned) {
-    const FileFigures& figures = scanned.figures();
-    if (standing_of(figures) != Standing::open) return;
-    Tally& tally =
-        tallies[static_cast<std::size_t>(bucket_of(scanned.text(date_place), program.today))];
+    const FileFigures& file = scanned.figures();
+    if (standing_of(file) != Standing::open) return;
+    AgingTally& tally = figures.bands[static_cast<std::size_t>(
+        bucket_of(scanned.text(date_place), program.today))];
     ++tally.files;
-    tally.open += figures.open;
+    tally.open += file.open;
   });
+  for (const AgingTally& tally : figures.bands) {
+    figures.total.files += tally.files;
+    figures.total.open += tally.open;
+  }
+  return figures;
+}
 
+Step show_aging(Program& program, const Step&) {
+  const AgingFigures figures = add_up_aging(program);
+  const auto& tallies = figures.bands;
   draw_frame(program, "AGING OF THE OPEN FILES");
   print_at(program, 3, files_column, right_aligned("FILES", files_width));
   print_at(program, 3, balance_column, right_aligned("OPEN BALANCE", balance_width));
   Cents largest = 0;
-  Tally total;
-  for (const Tally& tally : tallies) {
-    largest = std::max(largest, tally.open);
-    total.files += tally.files;
-    total.open += tally.open;
-  }
+  for (const AgingTally& tally : tallies) largest = std::max(largest, tally.open);
+  const AgingTally& total = figures.total;
   TextScreen& screen = program.screen;
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     const int row = 5 + 2 * static_cast<int>(i);

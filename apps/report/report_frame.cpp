@@ -85,6 +85,14 @@ std::string amount_cell(Cents cents, int width) {
   return right_aligned(cents_text(cents, true), width);
 }
 
+std::string fitted_amount_cell(Cents cents, int width) {
+  const auto room = static_cast<std::size_t>(width - 1);
+  std::string text = cents_text(cents, true);
+  if (text.size() > room) text = cents_text(cents, false);
+  return text.size() > room ? std::string(static_cast<std::size_t>(width), '%')
+                            : right_aligned(text, width);
+}
+
 std::string count_cell(long long count, int width) {
   return right_aligned(std::to_string(count), width);
 }

@@ -1,8 +1,10 @@
 // By provider and by patient: one row per name, with the count of billing
-// files, their charges, what was paid and their open balance (that of their
-// open files, as everywhere). Names are grouped as report_names.h says and
-// shown as first met. Largest open balance first, ties by name; twenty rows
-// a page, put in order as the pages are drawn (report_order.h).
+// files, their charges, what was paid, their open balance (that of their
+// open files, as everywhere) and what they come to in the end, credits
+// included. Names are grouped as store/name_key.h says and shown as first
+// met. Largest open balance first, ties by name; twenty rows a page, put in
+// order as the pages are drawn (report_order.h); a total row ends the last
+// page.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include "store/name_key.h"
 #include "report/report_order.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -23,22 +26,18 @@ namespace {
 
 constexpr int first_row = 3;
 constexpr int page_size = 20;
-constexpr int name_column = 1, name_width = 20;
-constexpr int files_column = 21, files_width = 6;
-constexpr int charges_column = 27, amount_width = 18;
-constexpr int paid_column = 45;
-constexpr int open_column = 63;
-static_assert(open_column + amount_width - 1 == screen_columns);
+// Five figures beside the name in 80 columns: the name keeps 18 of its 20
+// bytes, and an amount drops its thousands commas where they do not fit
+// (fitted_amount_cell).
+constexpr int name_column = 1, name_width = 18;
+constexpr int files_column = 19, files_width = 6;
+constexpr int charges_column = 25, amount_width = 14;
+constexpr int paid_column = 39;
+constexpr int open_column = 53;
+constexpr int net_column = 67;
+static_assert(net_column + amount_width - 1 == screen_columns);
 
-struct Group {
-  NameKey key;
-  std::array<char, longest_name> shown{};
-  std::uint8_t shown_length = 0;
-  int files = 0;
-  Cents charges = 0;
-  Cents paid = 0;
-  Cents open = 0;
-};
+using Group = NameTotals;
 
 // The groups met so far, found by their key through an open-addressing
 // table of indices: one fixed-size entry per name and nothing more, so a
@@ -108,30 +107,7 @@ class GroupTable {
   std::vector<Slot> slots_;
 };
 
-// The order the groups are shown in: largest open balance first, ties by
-// name (no two groups have one name).
-struct ShownFirst {
-  bool operator()(const Group& a, const Group& b) const {
-    if (a.open != b.open) return a.open > b.open;
-    return a.key < b.key;
-  }
-};
 using Groups = PagedOrder<Group, ShownFirst>;
-
-Groups collect(Program& program, const FieldPlace& name_place) {
-  GroupTable table;
-  scan_store(program, [&table, &name_place](const ScannedFile& scanned) {
-    if (table.empty()) table.reserve(scanned.billing_file_count());
-    const std::string_view name = scanned.text(name_place);
-    Group& group = table.find_or_add(name_key(name), shown_name(name));
-    const FileFigures& figures = scanned.figures();
-    ++group.files;
-    group.charges += figures.charges;
-    group.paid += figures.paid();
-    if (standing_of(figures) == Standing::open) group.open += figures.open;
-  });
-  return Groups(table.take(), page_size);
-}
 
 std::string heading(std::string_view name) {
   std::string row(screen_columns, ' ');
@@ -143,46 +119,86 @@ std::string heading(std::string_view name) {
   right(charges_column, amount_width, "CHARGES");
   right(paid_column, amount_width, "PAID");
   right(open_column, amount_width, "OPEN BALANCE");
+  right(net_column, amount_width, "NET");
   return row;
 }
 
-void show_group(Program& program, int row, const Group& group) {
-  const std::string_view shown(group.shown.data(), group.shown_length);
-  print_at(program, row, name_column, shown.empty() ? "(NO NAME)" : shown);
+void show_figures(Program& program, int row, const Group& group) {
   print_at(program, row, files_column, count_cell(group.files, files_width));
-  print_at(program, row, charges_column, amount_cell(group.charges, amount_width));
-  print_at(program, row, paid_column, amount_cell(group.paid, amount_width));
-  print_at(program, row, open_column, amount_cell(group.open, amount_width));
+  print_at(program, row, charges_column, fitted_amount_cell(group.charges, amount_width));
+  print_at(program, row, paid_column, fitted_amount_cell(group.paid, amount_width));
+  print_at(program, row, open_column, fitted_amount_cell(group.open, amount_width));
+  print_at(program, row, net_column, fitted_amount_cell(group.net, amount_width));
+}
+
+void show_group(Program& program, int row, const Group& group) {
+  const std::string_view shown = group.shown_name().substr(0, name_width);
+  print_at(program, row, name_column, shown.empty() ? "(NO NAME)" : shown);
+  show_figures(program, row, group);
 }
 
 Step show_groups(Program& program, std::string_view title, std::string_view column_name,
-                 const FieldPlace& name_place) {
-  Groups groups = collect(program, name_place);
+                 NameKind kind) {
+  NameFigures figures = add_up_by_name(program, kind);
+  const NameTotals total = figures.total;
+  Groups groups(std::move(figures.names), page_size);
   const int rows = static_cast<int>(groups.size());
+  // The total row takes the row after the last name, or a page of its own
+  // when the last page is full; a store without names has none.
+  const int shown_rows = rows == 0 ? 0 : rows + 1;
   Paging paging{0, page_size};
   while (true) {
     draw_frame(program, title);
     print_at(program, 2, 1, heading(column_name));
     if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILES.");
-    for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-      show_group(program, first_row + i - paging.first(rows),
-                 groups.at(static_cast<std::size_t>(i)));
+    for (int i = paging.first(shown_rows); i < paging.last(shown_rows); ++i) {
+      const int row = first_row + i - paging.first(shown_rows);
+      if (i == rows) {
+        print_at(program, row, name_column, "TOTAL");
+        show_figures(program, row, total);
+      } else {
+        show_group(program, row, groups.at(static_cast<std::size_t>(i)));
+      }
     }
-    show_note(program, page_note(paging, rows));
+    show_note(program, page_note(paging, shown_rows));
     const KeyPress key = program.screen.read_key();
-    if (turn_page(paging, rows, key)) continue;
+    if (turn_page(paging, shown_rows, key)) continue;
     if (const std::optional<Step> next = step_of_key(key)) return *next;
   }
 }
 
 }  // namespace
 
+NameFigures add_up_by_name(Program& program, NameKind kind) {
+  const FieldPlace name_place =
+      place_of(kind == NameKind::provider ? FieldKind::provider : FieldKind::patient);
+  GroupTable table;
+  NameFigures result;
+  NameTotals& total = result.total;
+  scan_store(program, [&](const ScannedFile& scanned) {
+    if (table.empty()) table.reserve(scanned.billing_file_count());
+    const std::string_view name = scanned.text(name_place);
+    Group& group = table.find_or_add(name_key(name), shown_name(name));
+    const FileFigures& figures = scanned.figures();
+    const Cents open = standing_of(figures) == Standing::open ? figures.open : 0;
+    for (Group* into : {&group, &total}) {
+      ++into->files;
+      into->charges += figures.charges;
+      into->paid += figures.paid();
+      into->open += open;
+      into->net += figures.open;
+    }
+  });
+  result.names = table.take();
+  return result;
+}
+
 Step show_by_provider(Program& program, const Step&) {
-  return show_groups(program, "BY PROVIDER", "PROVIDER", place_of(FieldKind::provider));
+  return show_groups(program, "BY PROVIDER", "PROVIDER", NameKind::provider);
 }
 
 Step show_by_patient(Program& program, const Step&) {
-  return show_groups(program, "BY PATIENT", "PATIENT", place_of(FieldKind::patient));
+  return show_groups(program, "BY PATIENT", "PATIENT", NameKind::patient);
 }
 
 }  // namespace claimpad::report

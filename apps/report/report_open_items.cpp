@@ -17,6 +17,7 @@
 #include "report/report_figures.h"
 #include "report/report_order.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 #include "store/billing_layout.h"
 
 namespace claimpad::report {
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int first_row = 3;
 constexpr int page_size = 20;
-constexpr int no_day = INT_MAX;  // sorts a file with no date after every date
+constexpr int no_day = open_item_no_day;  // sorts a file with no date after every date
 
 // Where each column stands and how wide it is.
 constexpr int number_column = 1, number_width = 5;
@@ -38,7 +39,7 @@ constexpr int open_column = 64;
 constexpr int age_column = 76, age_width = 5;
 static_assert(age_column + age_width - 1 == screen_columns);
 
-enum class Order { oldest, largest, number };
+using Order = OpenOrder;
 
 // Room for the index of every billing file, and above it for a sort key:
 // an open balance of one file is below 2^40 cents (its nineteen amounts lie
@@ -46,19 +47,6 @@ enum class Order { oldest, largest, number };
 constexpr int index_bits = 16;
 static_assert(max_billing_files < (1 << index_bits));
 constexpr Cents largest_open = Cents{1} << 40;
-
-// What one row shows, kept for the whole screen: fixed arrays, so a store
-// full of open files costs no allocation per row.
-struct OpenItem {
-  int number;
-  int day;  // day_number of the date, or no_day
-  Cents charges;
-  Cents paid;
-  Cents open;
-  std::array<char, 9> date;
-  std::array<char, 10> patient;
-  std::array<char, 20> provider;
-};
 
 constexpr FieldPlace date_place = place_of(FieldKind::date);
 constexpr FieldPlace patient_place = place_of(FieldKind::patient);
@@ -73,51 +61,6 @@ void keep_text(std::array<char, N>& kept, std::string_view text) {
 template <std::size_t N>
 std::string_view text_of(const std::array<char, N>& kept, int width) {
   return {kept.data(), std::min(N, static_cast<std::size_t>(width))};
-}
-
-std::vector<OpenItem> collect(Program& program) {
-  std::vector<OpenItem> items;
-  scan_store(program, [&items](const ScannedFile& scanned) {
-    const FileFigures& figures = scanned.figures();
-    if (standing_of(figures) != Standing::open) return;
-    if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
-    const std::string_view typed_date = scanned.text(date_place);
-    CalendarDate date;
-    const bool dated = read_typed_date(typed_date, date);
-    OpenItem item{scanned.number(), dated ? day_number(date) : no_day, figures.charges,
-                  figures.paid(), figures.open, {}, {}, {}};
-    keep_text(item.date, typed_date);
-    keep_text(item.patient, scanned.text(patient_place));
-    keep_text(item.provider, scanned.text(provider_place));
-    items.push_back(item);
-  });
-  return items;
-}
-
-// The rows in the order asked for, as indices into the items (which are
-// in file order). Each index is ordered with its key packed above it, so
-// ties fall to the index, that is the number, and ordering moves eight
-// bytes instead of a whole row; a page at a time (report_order.h).
-using RowOrder = PagedOrder<std::uint64_t>;
-
-RowOrder order_of(const std::vector<OpenItem>& items, Order order) {
-  std::vector<std::uint64_t> keys(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::uint64_t key = 0;
-    switch (order) {
-      // A day, made non-negative; no_day is above every date.
-      case Order::oldest: key = static_cast<std::uint64_t>(static_cast<std::int64_t>(items[i].day) + INT_MAX); break;
-      // The largest first: what it lacks of the largest possible balance.
-      case Order::largest: key = static_cast<std::uint64_t>(largest_open - items[i].open); break;
-      case Order::number: break;
-    }
-    keys[i] = key << index_bits | i;
-  }
-  return RowOrder(std::move(keys), page_size);
-}
-
-const OpenItem& item_at(const std::vector<OpenItem>& items, RowOrder& order, int row) {
-  return items[order.at(static_cast<std::size_t>(row)) & ((std::uint64_t{1} << index_bits) - 1)];
 }
 
 // The column names over the columns: texts from their left edge, numbers
@@ -142,9 +85,8 @@ std::string heading() {
 }
 
 std::string age_text(const OpenItem& item, const CalendarDate& today) {
-  if (item.day == no_day) return "-";
-  const int age = day_number(today) - item.day;
-  return std::to_string(age > 0 ? age : 0);
+  const std::optional<int> age = open_item_age(item, today);
+  return age ? std::to_string(*age) : "-";
 }
 
 void show_item(Program& program, int row, const OpenItem& item) {
@@ -167,24 +109,76 @@ std::string_view order_name(Order order) {
   return "";
 }
 
-void show_page(Program& program, const std::vector<OpenItem>& items, RowOrder& sorted,
+void show_page(Program& program, const std::vector<OpenItem>& items, OpenItemOrder& sorted,
                const Paging& paging, Order order) {
   draw_frame(program, "OPEN ITEMS, " + std::string(order_name(order)));
   print_at(program, 2, 1, heading());
   const int rows = static_cast<int>(items.size());
   if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILE IS OPEN.");
   for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    show_item(program, first_row + i - paging.first(rows), item_at(items, sorted, i));
+    show_item(program, first_row + i - paging.first(rows),
+              open_item_at(items, sorted, static_cast<std::size_t>(i)));
   }
   show_note(program, page_note(paging, rows) + "   D/OLDEST L/LARGEST F/FILE #");
 }
 
 }  // namespace
 
+std::vector<OpenItem> collect_open_items(Program& program) {
+  std::vector<OpenItem> items;
+  scan_store(program, [&items](const ScannedFile& scanned) {
+    const FileFigures& figures = scanned.figures();
+    if (standing_of(figures) != Standing::open) return;
+    if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
+    const std::string_view typed_date = scanned.text(date_place);
+    CalendarDate date;
+    const bool dated = read_typed_date(typed_date, date);
+    OpenItem item{scanned.number(), dated ? day_number(date) : no_day, figures.charges,
+                  figures.paid(), figures.open, {}, {}, {}};
+    keep_text(item.date, typed_date);
+    keep_text(item.patient, scanned.text(patient_place));
+    keep_text(item.provider, scanned.text(provider_place));
+    items.push_back(item);
+  });
+  return items;
+}
+
+// The rows in the order asked for, as indices into the items (which are
+// in file order). Each index is ordered with its key packed above it, so
+// ties fall to the index, that is the number, and ordering moves eight
+// bytes instead of a whole row; a page at a time (report_order.h).
+OpenItemOrder order_open_items(const std::vector<OpenItem>& items, OpenOrder order,
+                               std::size_t page_size) {
+  std::vector<std::uint64_t> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::uint64_t key = 0;
+    switch (order) {
+      // A day, made non-negative; no_day is above every date.
+      case Order::oldest: key = static_cast<std::uint64_t>(static_cast<std::int64_t>(items[i].day) + INT_MAX); break;
+      // The largest first: what it lacks of the largest possible balance.
+      case Order::largest: key = static_cast<std::uint64_t>(largest_open - items[i].open); break;
+      case Order::number: break;
+    }
+    keys[i] = key << index_bits | i;
+  }
+  return OpenItemOrder(std::move(keys), page_size);
+}
+
+const OpenItem& open_item_at(const std::vector<OpenItem>& items, OpenItemOrder& order,
+                             std::size_t row) {
+  return items[order.at(row) & ((std::uint64_t{1} << index_bits) - 1)];
+}
+
+std::optional<int> open_item_age(const OpenItem& item, const CalendarDate& today) {
+  if (item.day == no_day) return std::nullopt;
+  const int age = day_number(today) - item.day;
+  return age > 0 ? age : 0;
+}
+
 Step show_open_items(Program& program, const Step&) {
-  const std::vector<OpenItem> items = collect(program);
+  const std::vector<OpenItem> items = collect_open_items(program);
   Order order = Order::oldest;
-  RowOrder sorted = order_of(items, order);
+  OpenItemOrder sorted = order_open_items(items, order, page_size);
   Paging paging{0, page_size};
   const int rows = static_cast<int>(items.size());
   while (true) {
@@ -197,7 +191,7 @@ Step show_open_items(Program& program, const Step&) {
     if (key == 'f' || key == 'F') reorder = Order::number;
     if (reorder) {
       order = *reorder;
-      sorted = order_of(items, order);
+      sorted = order_open_items(items, order, page_size);
       paging.page = 0;
       continue;
     }

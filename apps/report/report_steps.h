@@ -60,6 +60,9 @@ std::string right_aligned(std::string_view text, int width);
 // An amount with two decimals and thousands commas, right-aligned.
 std::string amount_cell(Cents cents, int width);
 std::string count_cell(long long count, int width);
+// An amount in a narrow column: with thousands commas when they fit with a
+// blank before the figure, else without them, else overflow marks.
+std::string fitted_amount_cell(Cents cents, int width);
 
 // Pages of a list: `page` 0-based, `size` rows a page.
 struct Paging {

@@ -1,6 +1,6 @@
 // The summary, the first screen: how many billing files, what they charged,
-// what was paid, what is still open, how the files stand, and which records
-// are damaged.
+// what was paid, what is still open and what is owed back, how the files
+// stand, and which records are damaged.
 
 #include <string>
 #include <string_view>
@@ -8,6 +8,7 @@
 
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -16,49 +17,11 @@ namespace {
 constexpr int label_column = 10;
 constexpr int figure_column = 34;
 constexpr int figure_width = 22;
-// The damaged numbers fill rows 17 to 21 after their label, as many as fit.
-constexpr int first_number_row = 17;
+// The damaged records: their count, then their numbers on the rows after
+// it, as many as fit.
+constexpr int damaged_row = 17;
+constexpr int first_number_row = 18;
 constexpr int last_number_row = 21;
-constexpr std::size_t numbers_kept = 200;
-
-struct Summary {
-  int billing_files = 0;
-  Cents charges = 0;
-  Cents insurance = 0;
-  Cents own = 0;
-  Cents open_balance = 0;
-  int open_files = 0;
-  int settled_files = 0;
-  int files_in_credit = 0;
-  int damaged = 0;
-  std::vector<int> damaged_numbers;  // the first numbers_kept of them
-};
-
-Summary add_up(Program& program) {
-  Summary summary;
-  scan_store(
-      program,
-      [&summary](const ScannedFile& file) {
-        const FileFigures& figures = file.figures();
-        ++summary.billing_files;
-        summary.charges += figures.charges;
-        summary.insurance += figures.insurance;
-        summary.own += figures.own;
-        switch (standing_of(figures)) {
-          case Standing::open:
-            ++summary.open_files;
-            summary.open_balance += figures.open;
-            break;
-          case Standing::settled: ++summary.settled_files; break;
-          case Standing::in_credit: ++summary.files_in_credit; break;
-        }
-      },
-      [&summary](int number) {
-        ++summary.damaged;
-        if (summary.damaged_numbers.size() < numbers_kept) summary.damaged_numbers.push_back(number);
-      });
-  return summary;
-}
 
 void show_row(Program& program, int row, std::string_view label, const std::string& figure) {
   print_at(program, row, label_column, label);
@@ -67,8 +30,8 @@ void show_row(Program& program, int row, std::string_view label, const std::stri
 
 // "NUMBERS: 4, 17, 230" over the rows it may use, or as many as fit there
 // followed by "AND 12 MORE".
-void show_damaged_numbers(Program& program, const Summary& summary) {
-  if (summary.damaged == 0) return;
+void show_damaged_numbers(Program& program, const SummaryFigures& summary) {
+  if (summary.damaged() == 0) return;
   constexpr std::size_t width = screen_columns - label_column;
   constexpr std::size_t row_count = last_number_row - first_number_row + 1;
   const std::vector<int>& numbers = summary.damaged_numbers;
@@ -76,7 +39,7 @@ void show_damaged_numbers(Program& program, const Summary& summary) {
   // others fits after them.
   const auto lay_out = [&](std::size_t shown, std::vector<std::string>& rows) {
     rows.assign(1, "NUMBERS:");
-    const auto others = static_cast<std::size_t>(summary.damaged) - shown;
+    const auto others = static_cast<std::size_t>(summary.damaged()) - shown;
     for (std::size_t i = 0; i < shown; ++i) {
       const std::string item =
           std::to_string(numbers[i]) + (i + 1 < shown || others > 0 ? "," : "");
@@ -104,18 +67,46 @@ void show_damaged_numbers(Program& program, const Summary& summary) {
 
 }  // namespace
 
+SummaryFigures add_up_summary(Program& program) {
+  SummaryFigures summary;
+  scan_store(
+      program,
+      [&summary](const ScannedFile& file) {
+        const FileFigures& figures = file.figures();
+        ++summary.billing_files;
+        summary.charges += figures.charges;
+        summary.insurance += figures.insurance;
+        summary.own += figures.own;
+        switch (standing_of(figures)) {
+          case Standing::open:
+            ++summary.open_files;
+            summary.open_balance += figures.open;
+            break;
+          case Standing::settled: ++summary.settled_files; break;
+          case Standing::in_credit:
+            ++summary.files_in_credit;
+            summary.credits += figures.open;
+            break;
+        }
+      },
+      [&summary](int number) { summary.damaged_numbers.push_back(number); });
+  return summary;
+}
+
 Step show_summary(Program& program, const Step&) {
-  const Summary summary = add_up(program);
+  const SummaryFigures summary = add_up_summary(program);
   draw_frame(program, "SUMMARY");
   show_row(program, 3, "BILLING FILES", std::to_string(summary.billing_files));
   show_row(program, 5, "TOTAL CHARGES", cents_text(summary.charges, true));
   show_row(program, 6, "INSURANCE PAYMENTS", cents_text(summary.insurance, true));
   show_row(program, 7, "OWN PAYMENTS", cents_text(summary.own, true));
   show_row(program, 8, "OPEN BALANCE", cents_text(summary.open_balance, true));
-  show_row(program, 10, "OPEN FILES", std::to_string(summary.open_files));
-  show_row(program, 11, "SETTLED FILES", std::to_string(summary.settled_files));
-  show_row(program, 12, "FILES IN CREDIT", std::to_string(summary.files_in_credit));
-  show_row(program, 15, "DAMAGED RECORDS", std::to_string(summary.damaged));
+  show_row(program, 9, "CREDITS", cents_text(summary.credits, true));
+  show_row(program, 10, "NET OWED", cents_text(summary.net_owed(), true));
+  show_row(program, 12, "OPEN FILES", std::to_string(summary.open_files));
+  show_row(program, 13, "SETTLED FILES", std::to_string(summary.settled_files));
+  show_row(program, 14, "FILES IN CREDIT", std::to_string(summary.files_in_credit));
+  show_row(program, damaged_row, "DAMAGED RECORDS", std::to_string(summary.damaged()));
   show_damaged_numbers(program, summary);
   return wait_for_report_key(program);
 }

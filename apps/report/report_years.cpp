@@ -1,9 +1,13 @@
 // By year of the payment date: the insurance and own payments of every
 // payment line, and their sum, per calendar year, newest first, then the
 // lines whose date is no date. For tax time: what was paid out of pocket
-// each year. Lines that paid nothing are left out.
+// each year, and, Y pressed again, the same per patient within each year
+// with the year's total after its patients; Y once more goes back. Lines
+// that paid nothing are left out.
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "core/calendar_date.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -18,10 +23,19 @@ namespace {
 
 constexpr int first_row = 3;
 constexpr int page_size = 20;
+// The totals: the year and three amounts.
 constexpr int year_column = 3;
 constexpr int insurance_column = 12, amount_width = 22;
 constexpr int own_column = 34;
 constexpr int total_column = 56;
+// Per patient: the year, the patient's name in full and the same three
+// amounts, narrower (fitted_amount_cell); the last column stays free.
+constexpr int patient_year_column = 1, patient_year_width = 7;
+constexpr int patient_column = 9, patient_width = 20;
+constexpr int patient_insurance_column = 29, patient_amount_width = 17;
+constexpr int patient_own_column = 46;
+constexpr int patient_total_column = 63;
+static_assert(patient_total_column + patient_amount_width == screen_columns);
 
 constexpr std::array<FieldPlace, payment_line_count> line_date_places = [] {
   std::array<FieldPlace, payment_line_count> places{};
@@ -31,25 +45,12 @@ constexpr std::array<FieldPlace, payment_line_count> line_date_places = [] {
   return places;
 }();
 
-struct YearRow {
-  std::optional<int> year;  // nothing for the lines with no date
-  Cents insurance = 0;
-  Cents own = 0;
-};
+constexpr FieldPlace patient_place = place_of(FieldKind::patient);
 
-// What the lines of one year paid, and whether any line paid in it.
-struct YearTotals {
-  Cents insurance = 0;
-  Cents own = 0;
-  bool met = false;
-};
-
-std::vector<YearRow> collect(Program& program) {
-  // Every year a typed date can have, found by its number: a store has
-  // nine payment lines per billing file, and a search per line was most of
-  // this report's time.
-  std::vector<YearTotals> years(static_cast<std::size_t>(latest_typed_year) + 1);
-  YearTotals no_date;
+// Every payment line of the store that paid anything, with its year
+// (nothing when its date is no date).
+template <typename PaidLine>
+void for_each_paid_line(Program& program, PaidLine&& paid_line) {
   scan_store(program, [&](const ScannedFile& scanned) {
     const BillingFile& file = scanned.file_amounts();
     for (int k = 1; k <= payment_line_count; ++k) {
@@ -58,15 +59,130 @@ std::vector<YearRow> collect(Program& program) {
       CalendarDate date;
       const bool dated =
           read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
-      YearTotals& totals = dated ? years[static_cast<std::size_t>(date.year)] : no_date;
-      totals.met = true;
-      totals.insurance += whole_cents(line.insurance_payment);
-      totals.own += whole_cents(line.own_payment);
+      paid_line(scanned, dated ? std::optional<int>(date.year) : std::nullopt, line);
     }
   });
-  std::vector<YearRow> rows;
+}
+
+// What the lines of one year paid, and whether any line paid in it.
+struct MetTotals {
+  Cents insurance = 0;
+  Cents own = 0;
+  bool met = false;
+};
+
+// The years shown: newest first, the lines with no date last.
+struct NewestFirst {
+  bool operator()(const std::optional<int>& a, const std::optional<int>& b) const {
+    if (!a || !b) return a.has_value() && !b.has_value();
+    return *a > *b;
+  }
+};
+
+std::string_view year_text(const std::optional<int>& year, std::string& buffer) {
+  buffer = year ? std::to_string(*year) : "NO DATE";
+  return buffer;
+}
+
+std::string heading(int year_at, int name_at, int insurance_at, int own_at, int total_at,
+                    int width) {
+  std::string row(screen_columns, ' ');
+  const auto right = [&row, width](int column, std::string_view label) {
+    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
+  };
+  row.replace(static_cast<std::size_t>(year_at - 1), 4, "YEAR");
+  if (name_at > 0) row.replace(static_cast<std::size_t>(name_at - 1), 7, "PATIENT");
+  right(insurance_at, "INSURANCE");
+  right(own_at, "OWN PAYMENTS");
+  right(total_at, "TOTAL PAID");
+  return row;
+}
+
+// One row of the view per patient: a patient of a year, or the year's
+// total after them.
+struct PatientRow {
+  const YearOfPatients* year;
+  const PatientPayments* patient;  // nothing for the total
+};
+
+std::vector<PatientRow> rows_of(const std::vector<YearOfPatients>& years) {
+  std::vector<PatientRow> rows;
+  for (const YearOfPatients& year : years) {
+    for (const PatientPayments& patient : year.patients) rows.push_back({&year, &patient});
+    rows.push_back({&year, nullptr});
+  }
+  return rows;
+}
+
+void show_totals_page(Program& program, const std::vector<YearTotals>& years,
+                      const Paging& paging) {
+  const int rows = static_cast<int>(years.size());
+  draw_frame(program, "BY YEAR OF THE PAYMENT DATE");
+  print_at(program, 2, 1,
+           heading(year_column, 0, insurance_column, own_column, total_column, amount_width));
+  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  std::string buffer;
+  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
+    const YearTotals& year = years[static_cast<std::size_t>(i)];
+    const int row = first_row + i - paging.first(rows);
+    print_at(program, row, year_column, year_text(year.year, buffer));
+    print_at(program, row, insurance_column, amount_cell(year.insurance, amount_width));
+    print_at(program, row, own_column, amount_cell(year.own, amount_width));
+    print_at(program, row, total_column, amount_cell(year.paid(), amount_width));
+  }
+  show_note(program, page_note(paging, rows) + "   Y/PER PATIENT");
+}
+
+void show_patients_page(Program& program, const std::vector<PatientRow>& patient_rows,
+                        const Paging& paging) {
+  const int rows = static_cast<int>(patient_rows.size());
+  draw_frame(program, "BY YEAR OF THE PAYMENT DATE, PER PATIENT");
+  print_at(program, 2, 1,
+           heading(patient_year_column, patient_column, patient_insurance_column,
+                   patient_own_column, patient_total_column, patient_amount_width));
+  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  std::string buffer;
+  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
+    const PatientRow& shown = patient_rows[static_cast<std::size_t>(i)];
+    const int row = first_row + i - paging.first(rows);
+    Cents insurance = shown.year->total.insurance;
+    Cents own = shown.year->total.own;
+    std::string_view name = "TOTAL";
+    if (shown.patient != nullptr) {
+      insurance = shown.patient->insurance;
+      own = shown.patient->own;
+      name = shown.patient->shown_name();
+      if (name.empty()) name = "(NO NAME)";
+    }
+    print_at(program, row, patient_year_column, year_text(shown.year->total.year, buffer));
+    print_at(program, row, patient_column, name);
+    print_at(program, row, patient_insurance_column,
+             fitted_amount_cell(insurance, patient_amount_width));
+    print_at(program, row, patient_own_column, fitted_amount_cell(own, patient_amount_width));
+    print_at(program, row, patient_total_column,
+             fitted_amount_cell(insurance + own, patient_amount_width));
+  }
+  show_note(program, page_note(paging, rows) + "   Y/YEAR TOTALS");
+}
+
+}  // namespace
+
+std::vector<YearTotals> add_up_years(Program& program) {
+  // Every year a typed date can have, found by its number: a store has
+  // nine payment lines per billing file, and a search per line was most of
+  // this report's time.
+  std::vector<MetTotals> years(static_cast<std::size_t>(latest_typed_year) + 1);
+  MetTotals no_date;
+  for_each_paid_line(program, [&](const ScannedFile&, std::optional<int> year,
+                                  const PaymentLine& line) {
+    MetTotals& totals = year ? years[static_cast<std::size_t>(*year)] : no_date;
+    totals.met = true;
+    totals.insurance += whole_cents(line.insurance_payment);
+    totals.own += whole_cents(line.own_payment);
+  });
+  std::vector<YearTotals> rows;
   for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
-    const YearTotals& totals = years[static_cast<std::size_t>(year)];
+    const MetTotals& totals = years[static_cast<std::size_t>(year)];
     if (totals.met) rows.push_back({year, totals.insurance, totals.own});
   }
   if (no_date.insurance != 0 || no_date.own != 0) {
@@ -75,40 +191,69 @@ std::vector<YearRow> collect(Program& program) {
   return rows;
 }
 
-std::string heading() {
-  std::string row(screen_columns, ' ');
-  const auto right = [&row](int column, std::string_view label) {
-    row.replace(static_cast<std::size_t>(column + amount_width - 1) - label.size(), label.size(),
-                label);
-  };
-  row.replace(static_cast<std::size_t>(year_column - 1), 4, "YEAR");
-  right(insurance_column, "INSURANCE");
-  right(own_column, "OWN PAYMENTS");
-  right(total_column, "TOTAL PAID");
-  return row;
+std::vector<YearOfPatients> add_up_years_by_patient(Program& program) {
+  // Only asked for on a key press, so plain ordered maps: the years in
+  // their order, and the patients of each by name. A name is shown as it
+  // was first met in the store, whatever the year.
+  std::map<std::optional<int>, std::map<NameKey, PatientPayments>, NewestFirst> years;
+  std::map<NameKey, std::string> shown_names;
+  for_each_paid_line(program, [&](const ScannedFile& scanned, std::optional<int> year,
+                                  const PaymentLine& line) {
+    const std::string_view name = scanned.text(patient_place);
+    const NameKey key = name_key(name);
+    PatientPayments& patient = years[year][key];
+    patient.key = key;
+    patient.insurance += whole_cents(line.insurance_payment);
+    patient.own += whole_cents(line.own_payment);
+    if (!shown_names.contains(key)) shown_names.emplace(key, shown_name(name));
+  });
+  for (auto& [year, patients] : years) {
+    for (auto& [key, patient] : patients) {
+      const std::string& shown = shown_names.at(key);
+      patient.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), patient.shown.size()));
+      std::copy_n(shown.data(), patient.shown_length, patient.shown.data());
+    }
+  }
+  std::vector<YearOfPatients> result;
+  for (const auto& [year, patients] : years) {
+    YearOfPatients& shown = result.emplace_back();
+    shown.total.year = year;
+    for (const auto& [key, patient] : patients) {
+      shown.patients.push_back(patient);
+      shown.total.insurance += patient.insurance;
+      shown.total.own += patient.own;
+    }
+    // As the totals view: the lines with no date only when they add up
+    // to something.
+    if (!year && shown.total.insurance == 0 && shown.total.own == 0) result.pop_back();
+  }
+  return result;
 }
 
-}  // namespace
-
 Step show_by_year(Program& program, const Step&) {
-  const std::vector<YearRow> years = collect(program);
-  const int rows = static_cast<int>(years.size());
+  const std::vector<YearTotals> years = add_up_years(program);
+  std::optional<std::vector<YearOfPatients>> by_patient;
+  std::vector<PatientRow> patient_rows;
+  bool per_patient = false;
   Paging paging{0, page_size};
   while (true) {
-    draw_frame(program, "BY YEAR OF THE PAYMENT DATE");
-    print_at(program, 2, 1, heading());
-    if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
-    for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-      const YearRow& year = years[static_cast<std::size_t>(i)];
-      const int row = first_row + i - paging.first(rows);
-      print_at(program, row, year_column, year.year ? std::to_string(*year.year) : "NO DATE");
-      print_at(program, row, insurance_column, amount_cell(year.insurance, amount_width));
-      print_at(program, row, own_column, amount_cell(year.own, amount_width));
-      print_at(program, row, total_column, amount_cell(year.insurance + year.own, amount_width));
+    if (per_patient) {
+      show_patients_page(program, patient_rows, paging);
+    } else {
+      show_totals_page(program, years, paging);
     }
-    show_note(program, page_note(paging, rows));
+    const int rows = static_cast<int>(per_patient ? patient_rows.size() : years.size());
     const KeyPress key = program.screen.read_key();
     if (turn_page(paging, rows, key)) continue;
+    if (key == 'y' || key == 'Y') {
+      per_patient = !per_patient;
+      if (per_patient && !by_patient) {
+        by_patient = add_up_years_by_patient(program);
+        patient_rows = rows_of(*by_patient);
+      }
+      paging.page = 0;
+      continue;
+    }
     if (const std::optional<Step> next = step_of_key(key)) return *next;
   }
 }

@@ -282,14 +282,22 @@ void start_handed_off_program(const ChainHandOff& hand_off, const TextScreen& sc
       ::setenv("CLAIMPAD_ATTRIBUTE", attribute_text.c_str(), 1) != 0) {
     return;
   }
+  start_handed_off_program(hand_off, std::span<const std::string>{});
+}
+
+void start_handed_off_program(const ChainHandOff& hand_off,
+                              std::span<const std::string> arguments) {
   // An executable needs nothing of the descriptor once it runs; a script's
   // interpreter opens it again by its /proc/self/fd name, so it stays open.
   unsigned char start[2] = {0, 0};
   const bool script = ::pread(hand_off.program_fd, start, 2, 0) == 2 && is_script(start);
   if (!script) ::fcntl(hand_off.program_fd, F_SETFD, FD_CLOEXEC);
-  std::string argument0 = hand_off.file_name;
-  char* argv[] = {argument0.data(), nullptr};
-  ::fexecve(hand_off.program_fd, argv, environ);
+  std::vector<std::string> words = {hand_off.file_name};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::fexecve(hand_off.program_fd, argv.data(), environ);
   // Still here: the start failed, and the caller reports it.
 }
 

@@ -70,4 +70,10 @@ ChainHandOff chain_program(std::string_view name, const std::function<void()>& c
 // CLAIMPAD_ATTRIBUTE). Returns only when the start failed.
 void start_handed_off_program(const ChainHandOff& hand_off, const TextScreen& screen);
 
+// The same without a screen, for a program that is to run without the
+// terminal: started with the arguments after its name. Returns only when
+// the start failed.
+void start_handed_off_program(const ChainHandOff& hand_off,
+                              std::span<const std::string> arguments);
+
 }  // namespace claimpad

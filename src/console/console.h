@@ -19,14 +19,19 @@ class Console {
   // Returned by wait_key when the wait was woken by a break report instead
   // of a key.
   static constexpr int woken_by_break = -1;
+  // Returned by wait_key for a typed character that the display cannot hold
+  // (code page 437 lacks it and it has no base letter). It is no key: the
+  // text screen rings the bell and waits on.
+  static constexpr int character_not_held = -2;
 
   virtual ~Console() = default;
 
   // Brings the display up to date with the model: every cell, the cursor.
   virtual void present(const TextScreen& screen) = 0;
 
-  // Waits for the next key press and takes it: its code 0-255, or
-  // woken_by_break. A terminal that is gone ends the program (ProgramEnd).
+  // Waits for the next key press and takes it: its code 0-255,
+  // character_not_held, or woken_by_break. A terminal that is gone ends the
+  // program (ProgramEnd).
   virtual int wait_key() = 0;
 
   // Without waiting: when the first key in the type-ahead store is Ctrl-C,
@@ -38,6 +43,9 @@ class Console {
 
   // Whether the operating system has reported a break (it stays reported).
   virtual bool break_reported() const = 0;
+
+  // Sounds the terminal's bell: a key was refused without anything to show.
+  virtual void ring_bell() = 0;
 };
 
 }  // namespace claimpad

@@ -1,9 +1,12 @@
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <string>
+
+#include "console/base_letters.h"
 
 namespace claimpad {
 
@@ -107,6 +110,33 @@ std::optional<unsigned char> cp437_from_unicode(char32_t character) {
   // The table is small and typing is slow: a plain search serves.
   for (unsigned code = 128; code < 256; ++code) {
     if (unicode_of[code] == character) return static_cast<unsigned char>(code);
+  }
+  return std::nullopt;
+}
+
+std::optional<char> base_letter(char32_t character) {
+  // Letters with a stroke, a slash or without their dot: no decomposition,
+  // but a base nobody would mistake.
+  static constexpr BaseLetter plain_bases[] = {
+      {0x00D8, 'O'}, {0x00F8, 'o'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0126, 'H'},
+      {0x0127, 'h'}, {0x0131, 'i'}, {0x0141, 'L'}, {0x0142, 'l'}, {0x0166, 'T'},
+      {0x0167, 't'},
+  };
+  for (const BaseLetter& plain : plain_bases) {
+    if (plain.character == character) return plain.letter;
+  }
+  const BaseLetter* const end = decomposed_base_letters + decomposed_base_letter_count;
+  const BaseLetter* const found =
+      std::lower_bound(decomposed_base_letters, end, character,
+                       [](const BaseLetter& row, char32_t c) { return row.character < c; });
+  if (found != end && found->character == character) return found->letter;
+  return std::nullopt;
+}
+
+std::optional<unsigned char> cp437_typed(char32_t character) {
+  if (const std::optional<unsigned char> code = cp437_from_unicode(character)) return code;
+  if (const std::optional<char> letter = base_letter(character)) {
+    return static_cast<unsigned char>(*letter);
   }
   return std::nullopt;
 }

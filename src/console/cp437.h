@@ -4,7 +4,8 @@
 // glyph: through UTF-8 (code 0 as a blank, the control codes 1-31 and 127 as
 // their graphic symbols), or, when the terminal's locale is not UTF-8, as a
 // one-byte ASCII look-alike. Typed text comes back the other way: a Unicode
-// character that code page 437 has is delivered as its code.
+// character that code page 437 has is delivered as its code, a letter it
+// lacks as its base letter.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,12 @@ char cp437_ascii(unsigned char code);
 // glyphs of 128-255 give their codes. The symbols of the control codes 1-31
 // and 127 give nothing: typing a note sign must not act as Enter.
 std::optional<unsigned char> cp437_from_unicode(char32_t character);
+
+// The code a typed character is held as: its own code when code page 437
+// has it (É, Ñ, ü stay), otherwise its base letter (base_letters.h: Í is
+// held as I). Nothing when it has neither: such a key is refused with the
+// bell, never dropped without a word.
+std::optional<unsigned char> cp437_typed(char32_t character);
 
 // Whether a locale name says UTF-8: its codeset (after '.', before '@')
 // is UTF-8 in any spelling the C library accepts ("UTF-8", "utf8", ...).

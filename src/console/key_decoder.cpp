@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include "console/console.h"
 #include "console/cp437.h"
 
 namespace claimpad {
@@ -110,7 +111,8 @@ KeyDecoder::Decision KeyDecoder::decide_plain(std::size_t start, std::int64_t qu
   }
   // An overlong form of an ASCII character is no character at all.
   if (character < 0x80) return {length, 0};
-  return {length, cp437_from_unicode(character).value_or(0)};
+  const std::optional<unsigned char> code = cp437_typed(character);
+  return {length, code ? int{*code} : Console::character_not_held};
 }
 
 bool KeyDecoder::gap_before(std::size_t index) const {

@@ -11,8 +11,9 @@
 //     cannot belong to it) ends where it was cut, as one key of code 0.
 //   - 127 and 8 are Backspace (8); CR and LF are Enter (13); other single
 //     bytes are themselves (Ctrl-C is 3).
-//   - A UTF-8 character is its code page 437 code, or 0 when it has none.
-//     Without UTF-8 input every byte above 127 is 0.
+//   - A UTF-8 character is its code page 437 code, or the code of its base
+//     letter (cp437_typed), or Console::character_not_held when it has
+//     neither. Without UTF-8 input every byte above 127 is 0.
 // Nothing here reads a clock: the caller says what time it is, so the
 // decisions that depend on waiting are plain to test.
 //

@@ -1,6 +1,9 @@
 #include "console/line_input.h"
 
+#include <algorithm>
+
 #include "console/text_screen.h"
+#include "core/calendar_date.h"
 #include "core/number_reader.h"
 
 namespace claimpad {
@@ -9,11 +12,11 @@ namespace {
 
 constexpr char quotation_mark = '"';
 constexpr char comma = ',';
-constexpr std::string_view redo_message = "?REDO FROM START";
 
 constexpr bool is_blank(char c) { return c == ' '; }
 
-// A comma that ended the item may only be the last character of the line.
+// A comma that ended a quoted item may only be the last character of the
+// line.
 bool leaves_text(const ScannedItem& scanned, std::string_view line) {
   return scanned.ended_at_comma && scanned.next < line.size();
 }
@@ -44,27 +47,30 @@ ScannedItem scan_quoted(std::string_view line, std::size_t open) {
   return scanned;
 }
 
-// An unquoted item: up to the first comma or the end, trailing blanks cut.
-ScannedItem scan_plain(std::string_view line, std::size_t start) {
+// An unquoted item: the rest of the line without its outer blanks. A number
+// loses one comma that ends the line, and the blanks before it.
+ScannedItem scan_plain(std::string_view line, std::size_t start, ItemKind kind) {
   ScannedItem scanned;
   scanned.taken = true;
-  std::size_t end = line.find(comma, start);
-  if (end == std::string_view::npos) {
-    end = line.size();
-    scanned.next = end;
-  } else {
-    scanned.ended_at_comma = true;
-    scanned.next = end + 1;
-  }
-  std::size_t last = end;
+  scanned.next = line.size();
+  std::size_t last = line.size();
   while (last > start && is_blank(line[last - 1])) --last;
+  if (kind == ItemKind::number && last > start && line[last - 1] == comma &&
+      last == line.size()) {
+    scanned.ended_at_comma = true;
+    --last;
+    while (last > start && is_blank(line[last - 1])) --last;
+  }
   scanned.item = line.substr(start, last - start);
   return scanned;
 }
 
+constexpr KeyPress key_yes_lower = 'y';
+constexpr KeyPress key_yes_upper = 'Y';
+
 }  // namespace
 
-ScannedItem scan_item(std::string_view line, std::size_t from) {
+ScannedItem scan_item(std::string_view line, std::size_t from, ItemKind kind) {
   if (from > line.size()) return {};
   std::size_t at = from;
   while (at < line.size() && is_blank(line[at])) ++at;
@@ -76,12 +82,16 @@ ScannedItem scan_item(std::string_view line, std::size_t from) {
     return empty;
   }
   if (line[at] == quotation_mark) return scan_quoted(line, at);
-  return scan_plain(line, at);
+  return scan_plain(line, at, kind);
 }
 
-void LineInput::read_entry_line() {
+void LineInput::read_entry_line() { read_line(false); }
+
+LineInput::LineEnd LineInput::read_line(bool escape_ends) {
   screen_.set_entry_cursor(true);
+  echo_attribute_ = screen_.attribute();
   length_ = 0;
+  LineEnd end = LineEnd::enter;
   while (true) {
     const KeyPress key = screen_.read_key();
     if (key == key_backspace) {
@@ -93,46 +103,145 @@ void LineInput::read_entry_line() {
       continue;
     }
     if (key == key_enter) break;
+    if (key == key_esc && escape_ends) {
+      end = LineEnd::escape;
+      break;
+    }
     if (length_ == entry_line_capacity) continue;
     if (key < 32) continue;
     line_[length_++] = key;
     screen_.put_char(key);
   }
+  echo_end_ = {screen_.cursor_row(), screen_.cursor_column()};
   screen_.set_entry_cursor(false);
-  scan_ = 0;
+  return end;
 }
 
 template <typename Reads>
-std::string_view LineInput::take_item(Reads reads) {
-  read_entry_line();
+bool LineInput::take_item(bool number, const EntryRules& rules, Reads reads,
+                          std::string_view& item) {
+  const bool may_abandon = !rules.abandon_question.empty();
   while (true) {
-    screen_.line_end();
-    const ScannedItem scanned = scan_item(entry_line(), scan_);
-    if (scanned.taken && reads(scanned.item) && !leaves_text(scanned, entry_line())) {
-      scan_ = scanned.next;
-      return scanned.item;
+    if (read_line(may_abandon) == LineEnd::escape) {
+      if (abandon_confirmed(rules.abandon_question)) return false;
+      return_to_field();
+      continue;
     }
-    redo_from_start();
+    const ScannedItem scanned =
+        scan_item(entry_line(), 0, number ? ItemKind::number : ItemKind::text);
+    std::string_view refusal;
+    if (!scanned.taken || !reads(scanned.item) || leaves_text(scanned, entry_line())) {
+      refusal = redo_message;
+    } else if (rules.date && !scanned.item.empty() && !read_typed_date(scanned.item)) {
+      refusal = not_a_date_message;
+    }
+    if (refusal.empty()) {
+      screen_.line_end();
+      if (message_shown_) clear_message();
+      item = scanned.item;
+      return true;
+    }
+    refuse(refusal);
   }
 }
 
-std::string LineInput::input_text() {
-  return std::string(take_item([](std::string_view) { return true; }));
+std::optional<std::string> LineInput::input_text(const EntryRules& rules) {
+  std::string_view item;
+  if (!take_item(false, rules, [](std::string_view) { return true; }, item)) return std::nullopt;
+  return std::string(item);
 }
 
-double LineInput::input_number() {
+std::optional<double> LineInput::input_number(const EntryRules& rules) {
   double value = 0;
-  take_item([&value](std::string_view item) { return read_number(item, value); });
+  std::string_view item;
+  const auto reads = [&value](std::string_view typed) { return read_number(typed, value); };
+  if (!take_item(true, rules, reads, item)) return std::nullopt;
   return value;
 }
 
-// The line could not be read as asked: say so on the rows below and take a
-// whole new line. Nothing of the refused line is kept.
-void LineInput::redo_from_start() {
-  screen_.line_end();
-  screen_.print_text(redo_message);
-  screen_.line_end();
-  read_entry_line();
+std::string LineInput::input_text() { return *input_text(EntryRules{}); }
+
+double LineInput::input_number() { return *input_number(EntryRules{}); }
+
+// The question stands on the message line until the answer; a yes leaves it
+// for the screen that comes next to clear.
+bool LineInput::abandon_confirmed(std::string_view question) {
+  show_message(question);
+  const KeyPress answer = screen_.read_key();
+  if (answer == key_yes_lower || answer == key_yes_upper) {
+    message_shown_ = false;
+    return true;
+  }
+  clear_message();
+  return false;
+}
+
+// The line cannot be taken: the reason on the message line, and the field
+// typed again where it stands. Nothing of the refused line is kept.
+void LineInput::refuse(std::string_view message) {
+  show_message(message);
+  return_to_field();
+}
+
+void LineInput::return_to_field() {
+  erase_echo();
+  move_to(echo_start());
+  screen_.set_attribute(echo_attribute_);
+}
+
+// The echo is the last `length_` cells before the cursor that followed it,
+// counted through the window row by row; counting back from its end holds
+// even when the echo scrolled the window.
+LineInput::Place LineInput::echo_start() const {
+  const TextWindow& window = screen_.window();
+  const int width = window.width();
+  const int end = (echo_end_.row - window.top) * width + (echo_end_.column - window.left);
+  const int start = std::max(0, end - static_cast<int>(length_));
+  return {window.top + start / width, window.left + start % width};
+}
+
+void LineInput::move_to(Place place) {
+  const TextWindow& window = screen_.window();
+  screen_.move_cursor(place.row - window.top + 1, place.column - window.left + 1);
+}
+
+void LineInput::erase_echo() {
+  const Place start = echo_start();
+  const TextWindow& window = screen_.window();
+  const int width = window.width();
+  const int cells = (echo_end_.row - start.row) * width + (echo_end_.column - start.column);
+  print_elsewhere(start, {}, cells, echo_attribute_);
+}
+
+void LineInput::show_message(std::string_view message) {
+  print_message_line(message, attribute_of(bar_red.foreground, bar_red.background));
+  message_shown_ = true;
+}
+
+void LineInput::clear_message() {
+  print_message_line({}, attribute_of(screen_blue.foreground, screen_blue.background));
+  message_shown_ = false;
+}
+
+void LineInput::print_message_line(std::string_view message, unsigned char attribute) {
+  const TextWindow& window = screen_.window();
+  print_elsewhere({window.bottom, window.left}, message, window.width() - 1, attribute);
+}
+
+// `text` padded with blanks to `cells` characters, printed at `place` in the
+// attribute; the cursor and the colour of the entry stay as they were.
+void LineInput::print_elsewhere(Place place, std::string_view text, int cells,
+                                unsigned char attribute) {
+  const Place cursor{screen_.cursor_row(), screen_.cursor_column()};
+  const unsigned char current = screen_.attribute();
+  move_to(place);
+  screen_.set_attribute(attribute);
+  for (int i = 0; i < cells; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    screen_.put_char(at < text.size() ? static_cast<unsigned char>(text[at]) : ' ');
+  }
+  move_to(cursor);
+  screen_.set_attribute(current);
 }
 
 }  // namespace claimpad

@@ -136,6 +136,8 @@ struct Terminal::State {
   DisplayState display;
   std::optional<Frame> model;
   std::sig_atomic_t breaks_seen = 0;
+  // A Ctrl-C typed while the notice hid the screen: a break, like SIGINT.
+  bool hidden_break = false;
   // The last time nothing was waiting to be read: bytes read later came
   // after it, however late the program got to read them.
   std::int64_t quiet_at_ms = 0;
@@ -417,15 +419,22 @@ int Terminal::wait_key() {
       s.breaks_seen = break_count;
       return woken_by_break;
     }
-    // While the notice is up, keys stay queued until the terminal fits. A
-    // key is decided on the bytes read so far: a whole one needs no more,
+    // A key is decided on the bytes read so far: a whole one needs no more,
     // and a started one waits below until more come or its time is up.
-    int timeout = -1;
-    if (s.fits) {
-      if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) return *key;
-      if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
-        timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - s.now_ms()));
+    if (std::optional<int> key = s.keys.take_key(s.quiet_at_ms)) {
+      if (s.fits) return *key;
+      // The notice hides the screen: the key would act on a question or a
+      // prompt nobody can see. The screen waits on, just as it was.
+      if (*key == key_ctrl_c) {
+        s.hidden_break = true;
+        return woken_by_break;
       }
+      ring_bell();
+      continue;
+    }
+    int timeout = -1;
+    if (std::optional<std::int64_t> decide_at = s.keys.decision_time()) {
+      timeout = static_cast<int>(std::max<std::int64_t>(0, *decide_at - s.now_ms()));
     }
     s.wait_for_input(timeout);
   }
@@ -441,7 +450,13 @@ bool Terminal::take_waiting_ctrl_c() {
   return s.keys.take_leading_ctrl_c();
 }
 
-bool Terminal::break_reported() const { return break_flag != 0; }
+bool Terminal::break_reported() const { return break_flag != 0 || state_->hidden_break; }
+
+void Terminal::ring_bell() {
+  State& s = *state_;
+  s.out += '\a';
+  s.write_out();
+}
 
 void Terminal::restore() {
   State& s = *state_;

@@ -8,6 +8,9 @@
 // screen: at every end the last screen stays. Input decodes escape sequences
 // into one key of code 0, a lone Esc into 27 after a short wait, UTF-8 into
 // code page 437. SIGINT, SIGTERM, SIGHUP and SIGQUIT only report a break.
+// While the window is too small the screen is hidden behind a notice, and no
+// key may act on what nobody sees: every key is dropped with the bell, except
+// Ctrl-C, which reports a break as the signal would.
 // A draw looks at the keyboard for a Ctrl-C at most once a millisecond, and
 // not at all while a key is already waiting.
 //
@@ -54,6 +57,7 @@ class Terminal final : public Console {
   int wait_key() override;
   bool take_waiting_ctrl_c() override;
   bool break_reported() const override;
+  void ring_bell() override;
 
   // Every end: the saved modes back, colours reset, the cursor shown at the
   // logical cursor of the last frame; the screen stays as it is.

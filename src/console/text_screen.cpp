@@ -130,6 +130,11 @@ KeyPress TextScreen::read_key() {
     console_.present(*this);
     int key = console_.wait_key();
     if (break_check_ && console_.break_reported()) end_program();
+    if (key == Console::character_not_held) {
+      // Nothing could show it, so nothing takes it; the bell says so.
+      console_.ring_bell();
+      continue;
+    }
     if (key != Console::woken_by_break) return static_cast<KeyPress>(key);
   }
 }

@@ -70,6 +70,9 @@ class TextScreen {
   // Colours.
   void set_color(int foreground, int background, std::optional<int> border = std::nullopt);
   void set_color(ScreenColor color) { set_color(color.foreground, color.background); }
+  // Puts back an attribute read from attribute(), as a typed entry does
+  // with the colour its field is typed in.
+  void set_attribute(unsigned char attribute) { attribute_ = attribute; }
 
   // Printing.
   void put_char(unsigned char character);

@@ -91,13 +91,36 @@ class Mantissa {
   std::uint64_t whole_ = 0;
 };
 
+// The digits before the point, with thousands commas where a person writes
+// them: a first group of one to three digits, then groups of exactly three,
+// each after a comma ("1,500", "999,999"). Once a comma is used, only the
+// point or the end of the item may follow the digits, so "1,5", "1234,567",
+// ",500" and "1,500E2" are no numbers. False also when too large.
+bool read_whole_digits(std::string_view item, std::size_t& at, Mantissa& mantissa) {
+  std::size_t group = 0;  // digits since the start or the last comma
+  bool grouped = false;
+  for (; at < item.size(); ++at) {
+    const char c = item[at];
+    if (is_decimal_digit(c)) {
+      if (!mantissa.add(c)) return false;
+      ++group;
+      continue;
+    }
+    if (c != ',') break;
+    const bool group_fits = grouped ? group == 3 : group >= 1 && group <= 3;
+    if (!group_fits) return false;
+    grouped = true;
+    group = 0;
+  }
+  if (!grouped) return true;
+  return group == 3 && (at == item.size() || item[at] == '.');
+}
+
 // Reads the mantissa from `at`: digits, then an optional point and fraction.
 // A fraction of zeros only adds nothing; any other fraction joins the
 // mantissa and shifts it one decimal place per digit. False when too large.
 bool read_mantissa(std::string_view item, std::size_t& at, Mantissa& mantissa, int& shift) {
-  for (; at < item.size() && is_decimal_digit(item[at]); ++at) {
-    if (!mantissa.add(item[at])) return false;
-  }
+  if (!read_whole_digits(item, at, mantissa)) return false;
   if (at >= item.size() || item[at] != '.') return true;
   const std::size_t fraction = ++at;
   bool zeros_only = true;

@@ -128,7 +128,7 @@ std::string BillingStore::journal_path() { return journal_path_beside(files_.pat
 
 int BillingStore::count_billing_files() {
   const int count = count_of(files_.file_length(1) / counted_record_length);
-  if (count > max_billing_files) raise_error(34, ErrorSite::count_billing_files);
+  check_store_limit(static_cast<std::uint64_t>(count));
   return count;
 }
 

@@ -27,4 +27,10 @@ std::optional<int> drive_of_name(std::string_view name) {
   return drive_of_key(static_cast<unsigned char>(name[0]));
 }
 
+std::optional<int> drive_of_argument(std::string_view argument) {
+  if (argument.size() == 2 && argument[1] == ':') argument.remove_suffix(1);
+  if (argument.size() != 1) return std::nullopt;
+  return drive_of_key(static_cast<unsigned char>(argument[0]));
+}
+
 }  // namespace claimpad

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace claimpad {
 
@@ -58,7 +59,7 @@ class PosixFileSystem final : public FileSystem {
       if (fd < 0 && errno == EEXIST) fd = open_retrying(path, O_RDWR | no_link, 0);
     }
     if (fd < 0) return failed("open");
-    if (!usable(fd, LOCK_EX)) return -1;
+    if (!usable(fd, LOCK_EX)) return unmade(created, path);
     if (created) {
       // Owner-only whatever the umask took away: medical data stays
       // private, and the owner can always open the file again. A file
@@ -87,7 +88,7 @@ class PosixFileSystem final : public FileSystem {
     const int fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | no_link, 0600);
     if (fd < 0) return failed("open");
     ::fchmod(fd, 0600);  // as open_exclusive, whatever the umask
-    if (!usable(fd, LOCK_EX)) return -1;
+    if (!usable(fd, LOCK_EX)) return unmade(true, path);
     return fd;
   }
 
@@ -167,6 +168,27 @@ class PosixFileSystem final : public FileSystem {
     return false;
   }
 
+  bool make_folder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0700) != 0) {
+      failed("mkdir");
+      return false;
+    }
+    ::chmod(path.c_str(), 0700);  // owner-only whatever the umask left
+    return true;
+  }
+
+  bool remove_folder(const std::string& path) override {
+    if (::rmdir(path.c_str()) == 0) return true;
+    failed("rmdir");
+    return false;
+  }
+
+  bool rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    failed("rename");
+    return false;
+  }
+
   bool sync_folder(const std::string& folder) override {
     const int error = folder_sync_error(folder);
     if (error == 0) return true;
@@ -179,6 +201,19 @@ class PosixFileSystem final : public FileSystem {
   // Notes the call that failed with the errno it left; returns -1.
   int failed(const char* call) {
     failure_ = {call, errno};
+    return -1;
+  }
+
+  // A file this call made but cannot hand over (its lock was refused) is
+  // taken out again, so a failed call leaves nothing behind: an empty
+  // journal beside the parts would read as a save cut short. Keeps the
+  // errno of the failure; returns -1.
+  static int unmade(bool created, const std::string& path) {
+    if (created) {
+      const int error = errno;
+      ::unlink(path.c_str());
+      errno = error;
+    }
     return -1;
   }
 

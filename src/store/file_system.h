@@ -65,6 +65,15 @@ class FileSystem {
   // Makes the entries of a folder durable; false only when the disk refused
   // the transfer.
   virtual bool sync_folder(const std::string& folder) = 0;
+  // Makes a new folder, owner-only (0700) whatever the umask; false when the
+  // name is taken or the folder cannot be made. Its entry becomes durable
+  // only with sync_folder of the folder it lies in.
+  virtual bool make_folder(const std::string& path) = 0;
+  // Removes an empty folder (never a link's target); false on an error.
+  virtual bool remove_folder(const std::string& path) = 0;
+  // Gives a file or folder a new name in the same file system, replacing a
+  // file of that name; false on an error. Durable with sync_folder.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
   // Why the last call that failed, failed.
   virtual FileFailure last_failure() const = 0;
 };

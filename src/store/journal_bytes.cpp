@@ -5,6 +5,7 @@
 
 #include "core/crc32.h"
 #include "store/billing_file.h"
+#include "store/store_shape.h"
 
 namespace claimpad {
 
@@ -115,7 +116,7 @@ std::string description_fault(const SavedParts& parts) {
              records_text(records_in(parts[i], i));
     }
   }
-  if (records > static_cast<std::uint64_t>(max_billing_files)) {
+  if (beyond_store_limit(records)) {
     return "its lengths give " + records_text(records) + ", more than the " +
            std::to_string(max_billing_files) + " a store holds";
   }
@@ -128,7 +129,7 @@ std::string description_fault(const SavedParts& parts) {
     }
   }
   // An append adds the record after the last, and never to a full store.
-  if (saved_record > records + 1 || saved_record > static_cast<std::uint64_t>(max_billing_files)) {
+  if (saved_record > records + 1 || beyond_store_limit(saved_record)) {
     return "it saves record " + std::to_string(saved_record) + " of a store of " +
            records_text(records);
   }

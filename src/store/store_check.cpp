@@ -1,9 +1,5 @@
 #include "store/store_check.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "core/failure.h"
 #include "store/billing_record.h"
 #include "store/file_system.h"
@@ -140,6 +136,48 @@ void copy_named_file(FileSystem& files, const std::string& from, const std::stri
   copy_file(files, handle, from, to);
 }
 
+// Takes out what a backup that failed made of itself, as far as the
+// system lets: its copies, then its folder (under whichever name it has).
+void remove_backup(FileSystem& files, const std::string& backup,
+                   const std::vector<std::string>& copied) {
+  for (const std::string& name : copied) files.remove(in_folder(backup, name));
+  files.remove_folder(backup);
+}
+
+// Copies the parts that are there (and the journal at `journal`, unless it
+// is empty) into the new folder `backup`. The copies are made under a
+// temporary name (`backup` with ".unfinished") and the folder takes its own
+// name only when every copy is whole and synced, and the folder itself:
+// a folder of that name always holds a whole backup. When anything fails,
+// what was made is removed again and the failure raised. The names copied.
+std::vector<std::string> make_backup(FileSystem& files, const std::string& folder,
+                                     const std::string& backup, const OpenParts& parts,
+                                     const std::string& journal) {
+  const std::string unfinished = backup + ".unfinished";
+  if (!files.make_folder(unfinished)) fail(files, unfinished);
+  std::vector<std::string> copied;
+  std::string made = unfinished;  // the backup's name as it stands
+  try {
+    for (int i = 0; i < part_count; ++i) {
+      if (parts[i].handle < 0) continue;
+      copied.push_back(part_files[i].name);
+      copy_file(files, parts[i].handle, parts[i].path, in_folder(unfinished, copied.back()));
+    }
+    if (!journal.empty()) {
+      copied.push_back(journal_name);
+      copy_named_file(files, journal, in_folder(unfinished, journal_name));
+    }
+    if (!files.sync_folder(unfinished)) fail(files, unfinished);
+    if (!files.rename(unfinished, backup)) fail(files, unfinished);
+    made = backup;
+    if (!files.sync_folder(folder)) fail(files, folder);
+  } catch (const RunTimeError&) {
+    remove_backup(files, made, copied);
+    throw;
+  }
+  return copied;
+}
+
 }  // namespace
 
 StoreReport check_store(FileSystem& files, const std::string& folder) {
@@ -177,26 +215,15 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   const std::string journal = in_folder(folder, journal_name);
   const StoreShape before = held.shape();
   const JournalState found = find_journal(files, journal, held.parts(), site).state;
-  if (found == JournalState::none && (before.agrees() || before.all_missing())) return report;
+  const bool within_limit = !beyond_store_limit(before.common_records());
+  if (found == JournalState::none && ((before.agrees() && within_limit) || before.all_missing())) {
+    return report;
+  }
 
   // The copy first, whole and durable, before anything is changed.
   report.backup_folder = in_folder(folder, backup_name);
-  if (::mkdir(report.backup_folder.c_str(), 0700) != 0) {
-    raise_system_error(21, site, "mkdir", report.backup_folder, errno);
-  }
-  ::chmod(report.backup_folder.c_str(), 0700);  // owner-only whatever the umask left
-  for (int i = 0; i < part_count; ++i) {
-    const OpenPart& part = held.parts()[i];
-    if (part.handle < 0) continue;
-    copy_file(files, part.handle, part.path, in_folder(report.backup_folder, part_files[i].name));
-    report.backed_up.push_back(part_files[i].name);
-  }
-  if (found != JournalState::none) {
-    copy_named_file(files, journal, in_folder(report.backup_folder, journal_name));
-    report.backed_up.push_back(journal_name);
-  }
-  if (!files.sync_folder(report.backup_folder)) fail(files, report.backup_folder);
-  if (!files.sync_folder(folder)) fail(files, folder);
+  report.backed_up = make_backup(files, folder, report.backup_folder, held.parts(),
+                                 found != JournalState::none ? journal : std::string());
 
   report.made = held.make_missing();
   report.journal = recover_journal(files, journal, held.parts(), site).state;
@@ -204,7 +231,7 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
   // cannot be rolled back, and left beside the parts it refuses them.
   if (report.journal == JournalState::unusable) remove_journal(files, journal, site);
   const StoreShape shape = held.shape();
-  report.kept = shape.common_records();
+  report.kept = shape.kept_records();
   for (int i = 0; i < part_count; ++i) {
     const OpenPart& part = held.parts()[i];
     const std::uint64_t length =

@@ -43,11 +43,13 @@ struct StoreReport {
 
   // No part file at all: a store that has never held anything.
   bool empty() const { return shape.all_missing() && journal == JournalState::none; }
-  // What the program opens as it is: the parts agree, no journal, and every
-  // amount loads.
+  // The parts agree on more billing files than a store holds.
+  bool beyond_limit() const { return shape.agrees() && beyond_store_limit(shape.common_records()); }
+  // What the programs open and read as it is: the parts agree within the
+  // limit, no journal, and no amount is damaged.
   bool sound() const {
-    return empty() ||
-           (shape.agrees() && journal == JournalState::none && damaged.empty());
+    return empty() || (shape.agrees() && !beyond_limit() && journal == JournalState::none &&
+                       damaged.empty());
   }
 };
 
@@ -72,8 +74,9 @@ struct RepairReport {
 // made durable; then a whole journal is rolled back (one that is not whole
 // discarded, and one that no save of this store wrote set aside without
 // rolling it back: it is in the backup), missing parts are made empty, and every part is cut to the
-// records all six hold whole, and synced. A store that is sound is left as
-// it is. RunTimeError 21 with the system's cause when the store cannot be
+// records all six hold whole (the first max_billing_files of them when
+// they hold more), and synced. A store whose parts agree within the limit
+// and has no journal is left as it is. RunTimeError 21 with the system's cause when the store cannot be
 // had or the copy fails; nothing is changed before the copy is whole.
 RepairReport repair_store(FileSystem& files, const std::string& folder,
                           const std::string& backup_name);

@@ -125,9 +125,9 @@ void StoreReader::open(std::string_view drive_prefix) {
     refuse_store(disagreement_notice(shape, first_part, drive_prefix));
   }
   const std::uint64_t count = shape.common_records();
-  if (count > static_cast<std::uint64_t>(max_billing_files)) {
+  if (beyond_store_limit(count)) {
     close();
-    raise_error(34, ErrorSite::count_billing_files);
+    check_store_limit(count);
   }
   count_ = static_cast<int>(count);
 }

@@ -1,6 +1,7 @@
 #include "store/store_shape.h"
 
 #include "core/failure.h"
+#include "store/billing_file.h"
 
 #include <algorithm>
 
@@ -34,6 +35,14 @@ std::uint64_t usual_records(const StoreShape& shape) {
 
 }  // namespace
 
+bool beyond_store_limit(std::uint64_t records) {
+  return records > static_cast<std::uint64_t>(max_billing_files);
+}
+
+void check_store_limit(std::uint64_t records) {
+  if (beyond_store_limit(records)) raise_error(34, ErrorSite::count_billing_files);
+}
+
 bool StoreShape::agrees() const { return odd_part() < 0; }
 
 bool StoreShape::all_missing() const {
@@ -44,6 +53,10 @@ std::uint64_t StoreShape::common_records() const {
   std::uint64_t common = parts[0].records;
   for (const PartShape& part : parts) common = std::min(common, part.records);
   return common;
+}
+
+std::uint64_t StoreShape::kept_records() const {
+  return std::min<std::uint64_t>(common_records(), max_billing_files);
 }
 
 int StoreShape::odd_part() const {

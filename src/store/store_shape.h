@@ -34,10 +34,21 @@ struct StoreShape {
   bool all_missing() const;
   // The records that all six hold whole (a missing part holds none).
   std::uint64_t common_records() const;
+  // What a repair keeps: the common records, up to the most a store holds.
+  std::uint64_t kept_records() const;
   // The part out of line (0 to 5): missing, with spare bytes, or holding
   // another number of records than most parts do. -1 when they agree.
   int odd_part() const;
 };
+
+// Whether a store of this many billing files holds more than a store may
+// (max_billing_files, so that a count fits a 16-bit integer). The one rule
+// of the limit: the program's count and the reader stop on such a store
+// with RunTimeError 34 (check_store_limit), the check calls it not sound,
+// and a repair keeps the first max_billing_files.
+bool beyond_store_limit(std::uint64_t records);
+// RunTimeError 34 (at the count) for a count beyond the limit.
+void check_store_limit(std::uint64_t records);
 
 // The shape of parts of these lengths (nothing for a missing part).
 StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths);

@@ -180,8 +180,9 @@ class CrashLoop {
     wait_for_menu();
   }
 
+  // The menu with its count, once the program waits for a key there.
   void wait_for_menu() {
-    if (!session_->wait_for_text(24, 55, "NUMBER OF FILES:") || !session_->wait_quiet(30)) {
+    if (!session_->wait_for_text(24, 55, "NUMBER OF FILES:") || !session_->wait_until_waiting()) {
       throw std::runtime_error("no main menu:\n" + session_->dump());
     }
   }
@@ -249,7 +250,9 @@ class CrashLoop {
     }
     ++figures_.saves;
     session_->send(keys);
-    if (!session_->wait_quiet(30)) throw std::runtime_error("no quiet:\n" + session_->dump());
+    if (!session_->wait_until_waiting()) {
+      throw std::runtime_error("the keys were not all read:\n" + session_->dump());
+    }
     return after;
   }
 
@@ -264,14 +267,17 @@ class CrashLoop {
     return text;
   }
 
+  // A digit from 1 to 9, so that the dates typed are real dates.
+  std::string nonzero_digit() { return std::string(1, static_cast<char>('1' + random_() % 9)); }
+
   Line random_line() {
-    return {"0" + digits(1) + "/1" + digits(1) + "/93",
+    return {"0" + nonzero_digit() + "/1" + digits(1) + "/93",
             digits(1 + static_cast<int>(random_() % 7)), static_cast<int>(random_() % 50),
             static_cast<int>(random_() % 50)};
   }
 
   Bill random_bill() {
-    Bill bill{"01/0" + digits(1) + "/93", "P" + digits(5), "REASON " + digits(4),
+    Bill bill{"01/0" + nonzero_digit() + "/93", "P" + digits(5), "REASON " + digits(4),
               "DR " + digits(6), "ACC-" + digits(8), 100 + static_cast<int>(random_() % 9000),
               {}};
     const int lines = 1 + static_cast<int>(random_() % 3);

@@ -50,7 +50,7 @@ TEST(HandOff, ARefusedProgramFileEndsWithTheReportAndTellsWhy) {
     ASSERT_TRUE(session.wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session.dump();
     session.send("C");
     ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session.dump();
-    ASSERT_TRUE(session.wait_quiet());
+    ASSERT_TRUE(session.wait_until_waiting()) << "the menu waits for a key" << session.dump();
     // Only now, so the drive folder C is made owner-only as usual.
     ASSERT_EQ(::chmod(folder.path().c_str(), c.folder_mode), 0);
     session.send("R");

@@ -18,6 +18,8 @@ namespace claimpad::e2e {
 namespace {
 
 constexpr int dos_blue = 1, dos_white = 15;
+constexpr const char* menu_title =
+    "                     MEDICAL BILLING TRACKER                      ";
 
 constexpr const char* part_files[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
                                       "PART44.CLM", "PART55.CLM", "PART66.CLM"};
@@ -37,17 +39,15 @@ class Journey : public ::testing::Test {
   // Chooses drive C at the title box and waits for the empty main menu.
   void choose_drive_c() {
     session->send("C");
-    ASSERT_TRUE(session->wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session->dump();
-    ASSERT_TRUE(session->wait_quiet()) << session->dump();
+    ASSERT_TRUE(session->wait_for_texts({{24, 55, "NUMBER OF FILES:  0"}, {8, 7, menu_title}}))
+        << session->dump();
   }
 
   void expect_menu_with_count(int count) {
     const std::string line = "NUMBER OF FILES:  " + std::to_string(count);
-    ASSERT_TRUE(session->wait_for_text(24, 55, line)) << session->dump();
-    ASSERT_TRUE(session->wait_quiet());
-    EXPECT_EQ(session->text(8, 7, 66),
-              "                     MEDICAL BILLING TRACKER                      ");
-    EXPECT_EQ(session->text(24, 55 + static_cast<int>(line.size()), 3), "   ");
+    ASSERT_TRUE(session->wait_for_texts(
+        {{24, 55, line + "   "}, {8, 7, menu_title}}))
+        << session->dump();
   }
 
   void quit() {
@@ -130,8 +130,6 @@ TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
   session->send("01/02/93\rSMITH\rCHECKUP\rDR JONES\r1000\rACC123\r");
   session->send("02/01/93\r1234\r200\r50\r");
   session->send("03/01/93\r99\r100\r25.5\r");
-  ASSERT_TRUE(session->wait_for_text(8, 57, "    624.50")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet()) << session->dump();
 
   // Each text at the column the screens put it, the rest blank.
   std::vector<std::string> expected(25, std::string(80, ' '));
@@ -161,6 +159,14 @@ TEST_F(Journey, NewBillingFileOfTwoPaymentLines) {
   put(24, 30, "ACC123");
   put(24, 65, "FILE # ");
   put(24, 73, "1");
+  // The whole screen, once the last amount typed has its balance and the
+  // cursor waits for the next date.
+  ASSERT_TRUE(session->wait_for([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (session->row_text(row) != expected[row - 1]) return false;
+    }
+    return session->cursor_row() == 9 && session->cursor_column() == 4;
+  })) << session->dump();
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(session->row_text(row), expected[row - 1]) << "row " << row << session->dump();
   }
@@ -245,35 +251,37 @@ TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
   expect_menu_with_count(2);
 
   session->send("S");
-  ASSERT_TRUE(session->wait_for_text(24, 20, "ENTER FILE # OR <RETURN> FOR MENU:")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  EXPECT_EQ(session->text(1, 1, 59), "FILE  DATE       PATIENT     REASON                PROVIDER");
   std::string rule;  // 73 cells of code 205, shown as U+2550
   for (int i = 0; i < 73; ++i) rule += "\u2550";
-  EXPECT_EQ(session->text(2, 1, 74), rule + " ");
-  EXPECT_EQ(session->text(3, 1, 2), "#1");
-  EXPECT_EQ(session->text(3, 18, 5), "SMITH");
-  EXPECT_EQ(session->text(4, 1, 2), "#2");
-  EXPECT_EQ(session->text(4, 7, 8), "04/04/94");
-  EXPECT_EQ(session->text(4, 18, 5), "JONES");
-  EXPECT_EQ(session->text(4, 30, 4), "XRAY");
-  EXPECT_EQ(session->text(4, 52, 6), "DR WHO");
+  ASSERT_TRUE(session->wait_for_texts({
+      {24, 20, "ENTER FILE # OR <RETURN> FOR MENU:"},
+      {1, 1, "FILE  DATE       PATIENT     REASON                PROVIDER"},
+      {2, 1, rule + " "},
+      {3, 1, "#1"},
+      {3, 18, "SMITH"},
+      {4, 1, "#2"},
+      {4, 7, "04/04/94"},
+      {4, 18, "JONES"},
+      {4, 30, "XRAY"},
+      {4, 52, "DR WHO"},
+  })) << session->dump();
   EXPECT_EQ(session->background(24, 20), 4) << "the prompt is white on red";
 
   session->send("2\r");
-  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  EXPECT_EQ(session->text(3, 11, 5), "JONES");
-  EXPECT_EQ(session->text(3, 68, 11), "$    500.00");
-  EXPECT_EQ(session->text(7, 31, 36), "    100.00        0.00        400.00");
+  ASSERT_TRUE(session->wait_for_texts({
+      {24, 16, "D/DELETE    E/EDIT    M/MAIN MENU"},
+      {3, 11, "JONES"},
+      {3, 68, "$    500.00"},
+      {7, 31, "    100.00        0.00        400.00"},
+  })) << session->dump();
 
   session->send("E");
   ASSERT_TRUE(session->wait_for_text(24, 1, " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU:")) << session->dump();
   session->send("1\r05/05/94\r22\r150\r25\r");
-  ASSERT_TRUE(session->wait_for_text(7, 57, "    325.00")) << session->dump();
-  ASSERT_TRUE(session->wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  EXPECT_EQ(session->text(7, 31, 36), "    150.00       25.00        325.00");
+  ASSERT_TRUE(session->wait_for_texts({
+      {24, 16, "D/DELETE    E/EDIT    M/MAIN MENU"},
+      {7, 31, "    150.00       25.00        325.00"},
+  })) << session->dump();
 
   session->send("M");
   expect_menu_with_count(2);

@@ -12,7 +12,9 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +54,15 @@ void append_utf8(std::string& out, std::uint32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// The cells a UTF-8 text fills: one per character.
+int cells_of(std::string_view text) {
+  int cells = 0;
+  for (char byte : text) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++cells;
+  }
+  return cells;
 }
 
 // ANSI colour order back to DOS order: swap bits 0 and 2, keep bright.
@@ -207,6 +218,8 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+  awaited_read_ = std::max(awaited_read_, bytes_read().value_or(0)) +
+                  static_cast<long long>(bytes.size());
   auto last_progress = Clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -241,22 +254,50 @@ std::size_t PtySession::pump(int timeout_ms) {
   return total;
 }
 
-bool PtySession::wait_quiet(int quiet_ms, int timeout_ms) {
-  const auto start = Clock::now();
-  auto last_output = Clock::now();
-  while (ms_since(start) < timeout_ms) {
-    if (pump(10) > 0) {
-      last_output = Clock::now();
-    } else if (ms_since(last_output) >= quiet_ms) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool PtySession::wait_for_text(int row, int column, std::string_view text, int timeout_ms) {
   return wait_for(
       [&] { return this->text(row, column, static_cast<int>(text.size())).starts_with(text); },
+      timeout_ms);
+}
+
+bool PtySession::wait_for_texts(std::initializer_list<ExpectedText> texts, int timeout_ms) {
+  return wait_for(
+      [&] {
+        for (const ExpectedText& expected : texts) {
+          if (text(expected.row, expected.column, cells_of(expected.text)) != expected.text) {
+            return false;
+          }
+        }
+        return true;
+      },
+      timeout_ms);
+}
+
+std::optional<long long> PtySession::bytes_read() const {
+  if (child_ <= 0 || exit_code_) return std::nullopt;
+  const std::optional<std::string> io = read_file("/proc/" + std::to_string(child_) + "/io");
+  const std::size_t at = io ? io->find("rchar: ") : std::string::npos;
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoll(io->c_str() + at + 7);
+}
+
+bool PtySession::waits_with_everything_read() {
+  const std::optional<long long> read = bytes_read();
+  return read && *read >= awaited_read_ && unread_input() == 0 && process_state() == 'S' &&
+         pump(0) == 0;
+}
+
+bool PtySession::wait_until_waiting(int timeout_ms) {
+  // Twice in a row, a play apart: output the program wrote just before it
+  // went to sleep may reach this side a moment later.
+  bool once = false;
+  return wait_for(
+      [&] {
+        const bool now = waits_with_everything_read();
+        const bool twice = once && now;
+        once = now;
+        return twice;
+      },
       timeout_ms);
 }
 

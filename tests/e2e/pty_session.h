@@ -3,8 +3,10 @@
 //
 // A PtySession starts a program on a fresh pseudo-terminal (80x25 unless
 // told otherwise) with a given environment and current folder, and plays
-// everything it writes on a libvterm screen. A test sends keys, waits until
-// the output has gone quiet, and reads cells back: their text, their colours
+// everything it writes on a libvterm screen. A test sends keys, waits for the
+// screen state the step leads to (the texts it expects where it expects
+// them, or, where the answer is that nothing happens, for the program to have
+// read every key and to wait for more), and reads cells back: their text, their colours
 // as DOS colour numbers (libvterm's default palette mapped back), the cursor,
 // the exit code and the terminal's modes after the program has gone. Every
 // wait has a time limit; a session that is destroyed with its program still
@@ -15,6 +17,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +73,13 @@ std::string claimpad_wrap_binary();
 // Text of whole files, for checks of what the program stored.
 std::optional<std::string> read_file(const std::string& path);
 
+// A text expected at a screen position (1-based).
+struct ExpectedText {
+  int row;
+  int column;
+  std::string text;
+};
+
 class PtySession;
 
 // What is wrong with the terminal after the program has ended: modes not as
@@ -88,11 +98,17 @@ class PtySession {
   // Sends bytes as typed (one write); throws when the program takes none of
   // them for 10 seconds.
   void send(std::string_view bytes);
-  // Plays output until none has come for quiet_ms; false when the output
-  // did not go quiet within timeout_ms.
-  bool wait_quiet(int quiet_ms = 150, int timeout_ms = 10000);
   // Plays output until the text stands at the position; false on timeout.
   bool wait_for_text(int row, int column, std::string_view text, int timeout_ms = 10000);
+  // Plays output until every text stands at its position at once, so a step
+  // is checked on the whole state it leads to, however slowly it comes;
+  // false on timeout.
+  bool wait_for_texts(std::initializer_list<ExpectedText> texts, int timeout_ms = 10000);
+  // Plays output until the program has read every byte sent (by the count
+  // of bytes it has read) and waits for more: asleep, nothing typed left
+  // unread and no output waiting to be played, twice in a row. For a step
+  // whose answer is that nothing happens; false on timeout.
+  bool wait_until_waiting(int timeout_ms = 10000);
   // Plays output until the condition holds; false on timeout.
   bool wait_for(const std::function<bool()>& condition, int timeout_ms = 10000);
   // Plays output until the file holds exactly the text; false on timeout.
@@ -147,6 +163,10 @@ class PtySession {
   std::size_t pump(int timeout_ms);
   // Reaps the program when it has ended; true once it has.
   bool reap(int options);
+  // The bytes the program has read so far (files and terminal alike), or
+  // nothing once it is gone.
+  std::optional<long long> bytes_read() const;
+  bool waits_with_everything_read();
   int dos_colour(int row, int column, bool foreground) const;
 
   int master_ = -1;
@@ -159,6 +179,9 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   std::string output_;
+  // At least this many bytes read once everything sent is read: each send
+  // adds its bytes to what had been read, or awaited, when it was made.
+  long long awaited_read_ = 0;
 };
 
 }  // namespace claimpad::e2e

@@ -2,7 +2,9 @@
 // the main menu's R key starts TALLYRUN.CHN, the summary, the open items and
 // the export are shown, and Esc comes back to a fresh main menu with the
 // same count. Also the report program alone: a today it refuses before the
-// terminal is touched, and a way back that cannot start.
+// terminal is touched, and a way back that cannot start. And every report
+// without a terminal: `claimpad report` through the hand-off, and
+// `tallyrun --print` in the build tree, with the figures the screens show.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pipe_run.h"
 #include "pty_session.h"
 
 namespace claimpad::e2e {
@@ -87,25 +90,28 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
 
   session.send("R");
-  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.text(1, 64, 16), "AS OF 03/05/2026");
-  EXPECT_EQ(session.text(3, 10, 46), "BILLING FILES                                2");
-  EXPECT_EQ(session.text(5, 10, 46), "TOTAL CHARGES                         1,300.00");
-  EXPECT_EQ(session.text(8, 10, 46), "OPEN BALANCE                          1,050.00");
-  EXPECT_EQ(session.text(10, 10, 46), "OPEN FILES                                   2");
-  EXPECT_EQ(session.text(24, 2, 9), "S/SUMMARY");
+  ASSERT_TRUE(session.wait_for_texts({
+      {1, 1, " REPORTS - SUMMARY"},
+      {1, 64, "AS OF 03/05/2026"},
+      {3, 10, "BILLING FILES                                2"},
+      {5, 10, "TOTAL CHARGES                         1,300.00"},
+      {8, 10, "OPEN BALANCE                          1,050.00"},
+      {10, 10, "NET OWED                              1,050.00"},
+      {12, 10, "OPEN FILES                                   2"},
+      {24, 2, "S/SUMMARY"},
+  })) << session.dump();
   EXPECT_EQ(session.background(1, 40), 4) << "white on red bars";
   EXPECT_EQ(session.foreground(1, 40), 15);
   EXPECT_EQ(session.background(12, 40), 1) << "on a blue screen";
 
   session.send("O");
-  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - OPEN ITEMS, OLDEST FIRST")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.row_text(3).substr(0, 25), "    2 11/01/25 DOE       ");
-  EXPECT_EQ(session.row_text(3).substr(63), "      300.00  124");
-  EXPECT_EQ(session.row_text(4).substr(0, 25), "    1 01/02/26 SMITH     ");
-  EXPECT_EQ(session.row_text(4).substr(63), "      750.00   62");
+  ASSERT_TRUE(session.wait_for_texts({
+      {1, 1, " REPORTS - OPEN ITEMS, OLDEST FIRST"},
+      {3, 1, "    2 11/01/25 DOE       "},
+      {3, 64, "      300.00  124"},
+      {4, 1, "    1 01/02/26 SMITH     "},
+      {4, 64, "      750.00   62"},
+  })) << session.dump();
 
   session.send("E");
   ASSERT_TRUE(session.wait_for_text(8, 5, "WROTE 2 ROWS FOR 2 BILLING FILES")) << session.dump();
@@ -117,11 +123,11 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
             "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
 
   session.send("\x1b");
-  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet());
-  EXPECT_EQ(session.text(8, 7, 66),
-            "                     MEDICAL BILLING TRACKER                      ");
-  EXPECT_EQ(session.text(1, 1, 20), std::string(20, ' ')) << "a fresh main menu";
+  ASSERT_TRUE(session.wait_for_texts({
+      {24, 55, "NUMBER OF FILES:  2"},
+      {8, 7, "                     MEDICAL BILLING TRACKER                      "},
+      {1, 1, std::string(20, ' ')},  // a fresh main menu
+  })) << session.dump();
   session.send("Q");
   ASSERT_EQ(session.wait_exit(), 0) << session.dump();
   EXPECT_EQ(terminal_given_back_faults(session), "");
@@ -184,6 +190,99 @@ TEST_F(ReportJourney, ATodayThatIsNoDateIsRefusedBeforeTheTerminalIsTouched) {
     EXPECT_EQ(session.modes_now().c_lflag, session.modes_at_start().c_lflag);
     EXPECT_EQ(session.modes_now().c_iflag, session.modes_at_start().c_iflag);
   }
+}
+
+// What the summary screen of the journey above shows, printed by the
+// installed command with no terminal at all, and by the report program of
+// the build tree byte for byte the same, in every format.
+TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
+  const std::vector<std::string> environment = options(claimpad_binary()).environment;
+  const PipeOutcome summary =
+      run_without_terminal(claimpad_binary(), {"report", "summary"}, folder.path(), environment);
+  EXPECT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_EQ(summary.err, "");
+  EXPECT_EQ(summary.out,
+            "SUMMARY, DRIVE C:, AS OF 03/05/2026\n"
+            "\n"
+            "BILLING FILES              2\n"
+            "TOTAL CHARGES       1,300.00\n"
+            "INSURANCE PAYMENTS    200.00\n"
+            "OWN PAYMENTS           50.00\n"
+            "OPEN BALANCE        1,050.00\n"
+            "CREDITS                 0.00\n"
+            "NET OWED            1,050.00\n"
+            "OPEN FILES                 2\n"
+            "SETTLED FILES              0\n"
+            "FILES IN CREDIT            0\n"
+            "DAMAGED RECORDS            0\n"
+            "NUMBERS\n");
+  const PipeOutcome open = run_without_terminal(
+      claimpad_binary(), {"report", "open", "C", "--format", "csv"}, folder.path(), environment);
+  EXPECT_EQ(open.exit_code, 0) << open.err;
+  EXPECT_EQ(open.out,
+            "file,date,patient,provider,charges,paid,open,age_days\r\n"
+            "2,11/01/25,DOE,DR WHO,300.00,0.00,300.00,124\r\n"
+            "1,01/02/26,SMITH,DR JONES,1000.00,250.00,750.00,62\r\n");
+  for (const std::string report : {"summary", "open", "providers", "patients", "aging", "years"}) {
+    for (const std::string format : {"text", "csv", "json"}) {
+      SCOPED_TRACE(report + " " + format);
+      const PipeOutcome installed = run_without_terminal(
+          claimpad_binary(), {"report", report, "--format", format}, folder.path(), environment);
+      const PipeOutcome built = run_without_terminal(
+          TALLYRUN_BINARY, {"--print", report, "--format", format}, folder.path(), environment);
+      EXPECT_EQ(installed.exit_code, 0) << installed.err;
+      EXPECT_EQ(built.exit_code, 0) << built.err;
+      EXPECT_FALSE(installed.out.empty());
+      EXPECT_EQ(installed.out, built.out);
+      EXPECT_EQ(installed.out.find('\x1b'), std::string::npos) << "no terminal codes";
+    }
+  }
+}
+
+// The installed layout, from another folder: the report program below the
+// program's real path; and the refusals, each one line and exit code 2.
+TEST_F(ReportJourney, ClaimpadReportFindsTheInstalledReportProgramAndRefusesInOneLine) {
+  const std::vector<std::string> environment = options(claimpad_binary()).environment;
+  std::filesystem::remove(folder.file("TALLYRUN.CHN"));
+  const std::string prefix = folder.file("prefix");
+  std::filesystem::create_directories(prefix + "/bin");
+  std::filesystem::create_directories(prefix + "/libexec/claimpad");
+  std::filesystem::copy_file(claimpad_binary(), prefix + "/bin/claimpad");
+  const std::string installed = prefix + "/libexec/claimpad/TALLYRUN.CHN";
+  std::filesystem::copy_file(TALLYRUN_CHN_FILE, installed);
+  ASSERT_EQ(chmod(installed.c_str(), 0644), 0);
+  std::filesystem::create_directories(folder.file("elsewhere"));
+  PipeOutcome outcome = run_without_terminal(prefix + "/bin/claimpad", {"report", "aging", "c:"},
+                                             folder.file("elsewhere"), environment);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("AGING OF THE OPEN FILES, DRIVE C:, AS OF 03/05/2026\n"))
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("\nTOTAL              2      1,050.00\n"), std::string::npos)
+      << outcome.out;
+
+  // The report program's own refusal comes through as it is.
+  outcome = run_without_terminal(prefix + "/bin/claimpad", {"report", "totals"}, folder.path(),
+                                 environment);
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(outcome.err.starts_with("tallyrun: no report 'totals'; ")) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+
+  // One that others may change is not started, and neither is none at all.
+  const auto expect_not_started = [&](const std::string& why) {
+    const PipeOutcome refused = run_without_terminal(prefix + "/bin/claimpad", {"report", "summary"},
+                                                     folder.path(), environment);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("claimpad: the report program cannot be started: "))
+        << refused.err;
+    EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << refused.err;
+  };
+  ASSERT_EQ(chmod(installed.c_str(), 0666), 0);
+  expect_not_started("may be changed by group or others");
+  std::filesystem::remove(installed);
+  expect_not_started("No such file or directory");
 }
 
 }  // namespace

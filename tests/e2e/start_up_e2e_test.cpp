@@ -33,14 +33,9 @@ class StartUp : public ::testing::Test {
     return std::make_unique<PtySession>(options);
   }
 
-  // Waits for the whole title box, its last line included.
-  static void wait_for_title_box(PtySession& session) {
-    ASSERT_TRUE(session.wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session.dump();
-    ASSERT_TRUE(session.wait_quiet()) << session.dump();
-  }
-
-  // Every cell of the screen in the colours of the title box and its shadow.
-  static void expect_title_box_colours(const PtySession& s) {
+  // The first cell not in the colours of the title box and its shadow, or
+  // nothing when every cell of the screen is.
+  static std::string title_box_colour_fault(const PtySession& s) {
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
         const bool box = row >= 8 && row <= 14 && column >= 19 && column <= 52;
@@ -48,11 +43,29 @@ class StartUp : public ::testing::Test {
                                      (row == 15 && column >= 18 && column <= 51));
         const int fg = box || shadow ? dos_black : dos_white;
         const int bg = box ? dos_red : shadow ? dos_black : dos_blue;
-        ASSERT_EQ(s.background(row, column), bg) << row << "," << column << s.dump();
-        ASSERT_EQ(s.foreground(row, column), fg) << row << "," << column;
-        ASSERT_FALSE(s.blink(row, column));
+        if (s.background(row, column) != bg || s.foreground(row, column) != fg ||
+            s.blink(row, column)) {
+          return std::to_string(row) + "," + std::to_string(column) + ": background " +
+                 std::to_string(s.background(row, column)) + ", foreground " +
+                 std::to_string(s.foreground(row, column));
+        }
       }
     }
+    return "";
+  }
+
+  // Waits for the whole title box: its texts, its last line included, and
+  // every cell in its colours.
+  static void wait_for_title_box(PtySession& session) {
+    ASSERT_TRUE(session.wait_for([&] {
+      return session.text(9, 19, 23) == "             CLAIMPAD  " &&
+             session.text(13, 19, 28) == "         DATA DRIVE  A/B/C ?" &&
+             title_box_colour_fault(session).empty();
+    })) << title_box_colour_fault(session) << session.dump();
+  }
+
+  static void expect_title_box_colours(const PtySession& s) {
+    EXPECT_EQ(title_box_colour_fault(s), "") << s.dump();
   }
 
   static void expect_terminal_given_back(const PtySession& s) {
@@ -150,7 +163,7 @@ TEST_F(StartUp, EscapeSequenceIsOneKeyWhetherSplitOrCoalesced) {
     }
     ASSERT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), std::string(1, '\0')))
         << "the cursor key is stored as the drive key";
-    ASSERT_TRUE(session.wait_quiet(300));
+    ASSERT_TRUE(session.wait_until_waiting()) << "every byte read" << session.dump();
     EXPECT_TRUE(session.running()) << "no Esc was seen";
     EXPECT_EQ(read_file(own.file("DRIVE.DAT")), std::string(1, '\0'));
     EXPECT_EQ(session.text(13, 19, 30), "         DATA DRIVE  A/B/C ?  ");
@@ -234,7 +247,8 @@ TEST_F(StartUp, CtrlCIsAKeyNotASignal) {
 // Every key reaches the program as its code, stored as the drive key:
 // nothing is taken by the terminal for signals (Ctrl-C, Ctrl-\\, Ctrl-Z),
 // flow control (Ctrl-S, Ctrl-Q) or the next literal (Ctrl-V); Backspace,
-// Enter and typed characters arrive as the codes of the keyboard.
+// Enter and typed characters arrive as the codes of the keyboard; a letter
+// the code page lacks arrives as its base letter.
 TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
   struct Case {
     const char* name;
@@ -248,7 +262,7 @@ TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
       {"Delete key", "\x7f", 8},      {"letter", "x", 'x'},
       {"Ctrl-H", "\b", 8},            {"Enter", "\r", 13},
       {"letter", "y", 'y'},           {"line feed", "\n", 13},
-      {"e acute", "\xc3\xa9", 130},   {"euro sign", "\xe2\x82\xac", 0},
+      {"e acute", "\xc3\xa9", 130},   {"I acute", "\xc3\x8d", 'I'},
       {"tab", "\t", 9},               {"function key", "\x1bOP", 0},
   };
   auto session = start();
@@ -265,15 +279,33 @@ TEST_F(StartUp, EveryKeyReachesTheProgramAsItsCode) {
   expect_terminal_given_back(*session);
 }
 
+// A character the code page cannot hold reaches the program as no key at
+// all: the bell rings and the prompt waits on.
+TEST_F(StartUp, ACharacterThatCannotBeHeldRingsTheBellAndIsNoKey) {
+  auto session = start();
+  wait_for_title_box(*session);
+  session->send("x");
+  ASSERT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "x")) << session->dump();
+  const std::size_t before = session->output().size();
+  session->send("\xe2\x82\xac");  // the euro sign
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->output().find('\a', before) != std::string::npos; }))
+      << "the bell";
+  ASSERT_TRUE(session->wait_until_waiting());
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "x") << "no key reached the prompt";
+  session->send("\x1b");
+  EXPECT_EQ(session->wait_exit(), 0);
+}
+
 TEST_F(StartUp, SuspendGivesTheTerminalBackAndContinueDrawsItAllAgain) {
   auto session = start();
   wait_for_title_box(*session);
   EXPECT_FALSE(session->modes_now().c_lflag & ICANON) << "raw while it runs";
   session->signal(SIGTSTP);
-  ASSERT_TRUE(session->wait_for([&] { return session->process_state() == 'T'; }));
-  ASSERT_TRUE(session->wait_quiet());
-  EXPECT_TRUE(session->modes_now().c_lflag & ICANON) << "the shell gets its modes while stopped";
-  EXPECT_TRUE(session->cursor_visible());
+  ASSERT_TRUE(session->wait_for([&] {
+    return session->process_state() == 'T' && (session->modes_now().c_lflag & ICANON) &&
+           session->cursor_visible();
+  })) << "stopped, with the shell's modes and the cursor shown";
   const std::size_t before = session->output().size();
   session->signal(SIGCONT);
   // Nothing changed while it was stopped, so only a whole frame sends the
@@ -296,13 +328,20 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   ASSERT_TRUE(session->wait_for(
       [&] { return session->row_text(1).find("too small") != std::string::npos; }))
       << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  session->send("x");  // typed while the notice shows: kept for later
-  ASSERT_TRUE(session->wait_quiet());
+  ASSERT_TRUE(session->wait_until_waiting());
+  const std::size_t before = session->output().size();
+  session->send("x");  // typed while the notice shows: dropped with the bell
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->output().find('\a', before) != std::string::npos; }))
+      << "the bell";
+  ASSERT_TRUE(session->wait_until_waiting());
   EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "no key is taken while too small";
   session->resize(30, 100);
-  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "x"));
   wait_for_title_box(*session);
+  ASSERT_TRUE(session->wait_until_waiting());
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "nor once the window fits";
+  session->send("y");
+  EXPECT_TRUE(session->wait_for_file(folder.file("DRIVE.DAT"), "y")) << "the prompt still waits";
   for (int column = 81; column <= 100; ++column) {
     EXPECT_EQ(session->background(5, column), -1) << "beyond 80 columns stays clear";
   }
@@ -312,43 +351,59 @@ TEST_F(StartUp, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(session->wait_exit(), 0);
 }
 
+// Ctrl-C keeps its meaning behind the notice: the program ends in order.
+TEST_F(StartUp, CtrlCWhileTheNoticeShowsEndsTheProgram) {
+  auto session = start(20, 70);
+  ASSERT_TRUE(session->wait_for(
+      [&] { return session->row_text(1).find("too small") != std::string::npos; }))
+      << session->dump();
+  session->send("\x03");
+  EXPECT_EQ(session->wait_exit(), 0);
+  EXPECT_EQ(read_file(folder.file("DRIVE.DAT")), "") << "the Ctrl-C was no key";
+  expect_terminal_given_back(*session);
+}
+
 // On a terminal larger than 80x25 each screen, whole or drawn over the one
 // before, leaves every cell beyond the frame blank in the default colours.
 TEST_F(StartUp, OnALargerTerminalTheCellsBeyondTheFrameStayClear) {
   auto session = start(30, 100);
-  auto expect_clear_beyond = [&](const char* screen) {
-    SCOPED_TRACE(screen);
+  // The first cell beyond the frame that is not blank in the default
+  // colours, or nothing.
+  auto fault_beyond = [&]() -> std::string {
     for (int row = 1; row <= 30; ++row) {
       for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
-        ASSERT_EQ(session->text(row, column, 1), " ") << row << "," << column << session->dump();
-        ASSERT_EQ(session->background(row, column), -1) << row << "," << column;
-        ASSERT_EQ(session->foreground(row, column), -1) << row << "," << column;
+        if (session->text(row, column, 1) != " " || session->background(row, column) != -1 ||
+            session->foreground(row, column) != -1) {
+          return std::to_string(row) + "," + std::to_string(column);
+        }
       }
     }
+    return "";
   };
   wait_for_title_box(*session);
-  expect_title_box_colours(*session);
-  expect_clear_beyond("title box");
+  EXPECT_EQ(fault_beyond(), "") << "title box" << session->dump();
   session->send("C");
-  ASSERT_TRUE(session->wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  EXPECT_EQ(session->background(8, 28), dos_red);
-  EXPECT_EQ(session->background(20, 3), dos_blue);
-  expect_clear_beyond("main menu");
+  ASSERT_TRUE(session->wait_for([&] {
+    return session->text(24, 55, 19) == "NUMBER OF FILES:  0" &&
+           session->background(8, 28) == dos_red && session->background(20, 3) == dos_blue &&
+           fault_beyond().empty();
+  })) << "main menu " << fault_beyond() << session->dump();
   session->send("S");
-  ASSERT_TRUE(session->wait_for_text(24, 20, "ENTER FILE #")) << session->dump();
-  ASSERT_TRUE(session->wait_quiet());
-  expect_clear_beyond("search list");
+  ASSERT_TRUE(session->wait_for([&] {
+    return session->text(24, 20, 12) == "ENTER FILE #" &&
+           session->text(1, 1, 4) == "FILE" && fault_beyond().empty();
+  })) << "search list " << fault_beyond() << session->dump();
   session->send("\r");
   ASSERT_TRUE(session->wait_for_text(24, 20, "L/LIST MORE FILES")) << session->dump();
   session->send("mq");
   ASSERT_EQ(session->wait_exit(), 0) << session->dump();
-  expect_clear_beyond("the end");
+  EXPECT_EQ(fault_beyond(), "") << "the end" << session->dump();
 }
 
 // A terminal that gets too small while the program runs shows the notice and
-// keeps the keys typed meanwhile; once it fits again all is drawn again.
-TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
+// drops the keys typed meanwhile, each with the bell; once it fits again all
+// is drawn again and the same prompt waits.
+TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndDropsTheKeys) {
   struct Size {
     int rows, columns;
   };
@@ -362,13 +417,20 @@ TEST_F(StartUp, ATerminalThatShrinksLaterShowsTheNoticeAndKeepsTheKeys) {
     ASSERT_TRUE(session.wait_for(
         [&] { return session.row_text(1).find("too small") != std::string::npos; }))
         << session.dump();
+    const std::size_t before = session.output().size();
     session.send("x");
-    ASSERT_TRUE(session.wait_quiet());
+    ASSERT_TRUE(session.wait_for(
+        [&] { return session.output().find('\a', before) != std::string::npos; }))
+        << "the bell";
+    ASSERT_TRUE(session.wait_until_waiting());
     EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "no key is taken while too small";
     session.resize(25, 80);
-    EXPECT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
     wait_for_title_box(session);
     expect_title_box_colours(session);
+    ASSERT_TRUE(session.wait_until_waiting());
+    EXPECT_EQ(read_file(own.file("DRIVE.DAT")), "") << "nor once the window fits";
+    session.send("x");
+    EXPECT_TRUE(session.wait_for_file(own.file("DRIVE.DAT"), "x"));
     session.send("\x1b");
     EXPECT_EQ(session.wait_exit(), 0);
     expect_terminal_given_back(session);
@@ -443,7 +505,7 @@ TEST_F(StartUp, AnEscapeSequenceReadLateIsStillOneKey) {
       return read_file(own.file("DRIVE.DAT")) == std::string(1, '\0') || !session.running();
     }));
     ASSERT_TRUE(session.running()) << "the cursor key was taken apart" << session.dump();
-    ASSERT_TRUE(session.wait_quiet());
+    ASSERT_TRUE(session.wait_until_waiting()) << "every byte read" << session.dump();
     EXPECT_TRUE(session.running());
     session.send("\x1b");
     ASSERT_EQ(session.wait_exit(), 0);

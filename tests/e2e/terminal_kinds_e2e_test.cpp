@@ -37,10 +37,12 @@ TEST_P(TerminalKinds, MenuAndSearchListDrawExactlyAndTheTerminalComesBack) {
   PtySession session(options);
   ASSERT_TRUE(session.wait_for_text(13, 19, "         DATA DRIVE  A/B/C ?")) << session.dump();
   session.send("C");
-  ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  0")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet()) << session.dump();
-  EXPECT_EQ(session.text(8, 7, 66),
-            "                     MEDICAL BILLING TRACKER                      ");
+  ASSERT_TRUE(session.wait_for([&] {
+    return session.text(24, 55, 19) == "NUMBER OF FILES:  0" &&
+           session.text(8, 7, 66) ==
+               "                     MEDICAL BILLING TRACKER                      " &&
+           session.background(12, 6) == dos_black && session.background(24, 55) == dos_blue;
+  })) << session.dump();
   EXPECT_EQ(session.foreground(8, 28), dos_black);
   EXPECT_EQ(session.background(8, 28), dos_red);
   EXPECT_EQ(session.background(12, 6), dos_black) << "the shadow";
@@ -48,12 +50,10 @@ TEST_P(TerminalKinds, MenuAndSearchListDrawExactlyAndTheTerminalComesBack) {
   EXPECT_EQ(session.background(24, 55), dos_blue);
 
   session.send("S");
-  ASSERT_TRUE(session.wait_for_text(24, 20, "ENTER FILE #")) << session.dump();
-  ASSERT_TRUE(session.wait_quiet()) << session.dump();
   std::string rule;
   for (int i = 0; i < 73; ++i) rule += kind.rule;
-  EXPECT_EQ(session.text(2, 1, 73), rule) << session.dump();
-  EXPECT_EQ(session.text(2, 74, 7), "       ");
+  ASSERT_TRUE(session.wait_for_texts({{24, 20, "ENTER FILE #"}, {2, 1, rule + "       "}}))
+      << session.dump();
   session.send("\r");
   ASSERT_TRUE(session.wait_for_text(24, 20, "L/LIST MORE FILES")) << session.dump();
   session.send("m");

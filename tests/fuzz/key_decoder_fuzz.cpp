@@ -1,5 +1,6 @@
 // The key decoder on any bytes at any times. Whatever comes, every byte
-// ends up in exactly one key, each key is one code 0-255, a started key is
+// ends up in exactly one key, each key is one code 0-255 (or a character
+// the code page cannot hold), a started key is
 // decided by the time decision_time() names, and nothing waits for ever.
 // Bytes that all came at one moment make the same keys however the reads
 // cut them.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/key_decoder.h"
 #include "fuzz_target.h"
 
@@ -30,7 +32,8 @@ void take_decided_keys(KeyDecoder& decoder, std::int64_t quiet_at, std::vector<i
       fuzz_check(decoder.bytes_waiting() == waiting, "an undecided key takes no bytes");
       return;
     }
-    fuzz_check(*key >= 0 && *key <= 255, "a key is one code 0-255");
+    fuzz_check((*key >= 0 && *key <= 255) || *key == claimpad::Console::character_not_held,
+               "a key is one code 0-255, or a character not held");
     fuzz_check(decoder.bytes_waiting() < waiting, "a key takes at least one byte");
     keys.push_back(*key);
   }

@@ -140,6 +140,21 @@ bool FaultyFileSystem::sync_folder(const std::string& folder) {
   return real_.sync_folder(folder);
 }
 
+bool FaultyFileSystem::make_folder(const std::string& path) {
+  if (fails_here(change("make folder " + name_of(path)), "mkdir")) return false;
+  return real_.make_folder(path);
+}
+
+bool FaultyFileSystem::remove_folder(const std::string& path) {
+  if (fails_here(change("remove folder " + name_of(path)), "rmdir")) return false;
+  return real_.remove_folder(path);
+}
+
+bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  if (fails_here(change("rename " + name_of(from) + " " + name_of(to)), "rename")) return false;
+  return real_.rename(from, to);
+}
+
 FileFailure FaultyFileSystem::last_failure() const {
   return injected_ ? *injected_ : real_.last_failure();
 }

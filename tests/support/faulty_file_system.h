@@ -42,11 +42,13 @@ class FaultyFileSystem final : public FileSystem {
   long long room = -1;       // bytes the disk still takes (0: full); -1 for no limit
   std::string failing_sync;  // the name of the file whose sync fails, if any
   // "create NAME", "write NAME", "truncate NAME", "sync NAME", "close NAME",
-  // "remove NAME" and "sync folder NAME", in the order they happened.
+  // "remove NAME", "sync folder NAME", "make folder NAME", "remove folder
+  // NAME" and "rename NAME NAME", in the order they happened.
   std::vector<std::string> log;
 
   // The calls that change the disk (create, write, truncate, sync, remove,
-  // folder sync) since the last plan, counted from 1.
+  // folder sync, make or remove a folder, rename) since the last plan,
+  // counted from 1.
   int changes = 0;
   // Strikes `fault` at the change numbered `at` (counted from now on), and
   // at every change after it too when `for_good` (a disk that has died).
@@ -70,6 +72,9 @@ class FaultyFileSystem final : public FileSystem {
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;
   bool sync_folder(const std::string& folder) override;
+  bool make_folder(const std::string& path) override;
+  bool remove_folder(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
   FileFailure last_failure() const override;
 
  private:

@@ -29,6 +29,11 @@ class PassThroughFileSystem : public FileSystem {
   bool exists(const std::string& path) override { return real_.exists(path); }
   bool remove(const std::string& path) override { return real_.remove(path); }
   bool sync_folder(const std::string& folder) override { return real_.sync_folder(folder); }
+  bool make_folder(const std::string& path) override { return real_.make_folder(path); }
+  bool remove_folder(const std::string& path) override { return real_.remove_folder(path); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return real_.rename(from, to);
+  }
   FileFailure last_failure() const override { return real_.last_failure(); }
 
  private:

@@ -151,6 +151,29 @@ bool RecordingFileSystem::sync_folder(const std::string& folder) {
   return real_.sync_folder(folder);
 }
 
+// The folder made is logged by the watcher, as the real mkdir happens.
+bool RecordingFileSystem::make_folder(const std::string& path) { return real_.make_folder(path); }
+
+bool RecordingFileSystem::remove_folder(const std::string& path) {
+  const bool done = real_.remove_folder(path);
+  if (done) {
+    if (const auto below = recorder_.below_root(path)) {
+      recorder_.note({.kind = DiskOperation::remove, .path = *below});
+    }
+  }
+  return done;
+}
+
+bool RecordingFileSystem::rename(const std::string& from, const std::string& to) {
+  const auto from_below = recorder_.below_root(from);
+  const auto to_below = recorder_.below_root(to);
+  const bool done = real_.rename(from, to);
+  if (done && from_below && to_below) {
+    recorder_.note({.kind = DiskOperation::rename, .path = *from_below, .to = *to_below});
+  }
+  return done;
+}
+
 FileFailure RecordingFileSystem::last_failure() const { return real_.last_failure(); }
 
 }  // namespace claimpad::testing

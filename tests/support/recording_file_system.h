@@ -81,6 +81,9 @@ class RecordingFileSystem final : public FileSystem {
   bool exists(const std::string& path) override;
   bool remove(const std::string& path) override;
   bool sync_folder(const std::string& folder) override;
+  bool make_folder(const std::string& path) override;
+  bool remove_folder(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
   FileFailure last_failure() const override;
 
  private:

@@ -1,6 +1,9 @@
 #include "support/scripted_console.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "console/cp437.h"
 
 namespace claimpad::testing {
 
@@ -10,6 +13,13 @@ void ScriptedConsole::type(std::string_view keys) {
 
 void ScriptedConsole::press(unsigned char code) { keys_.push_back(code); }
 
+void ScriptedConsole::type_unicode(std::u32string_view text) {
+  for (char32_t c : text) {
+    const std::optional<unsigned char> code = cp437_typed(c);
+    keys_.push_back(code ? int{*code} : character_not_held);
+  }
+}
+
 void ScriptedConsole::present(const TextScreen&) { ++presents_; }
 
 int ScriptedConsole::wait_key() {
@@ -18,7 +28,7 @@ int ScriptedConsole::wait_key() {
     return woken_by_break;
   }
   if (keys_.empty()) throw KeysExhausted{};
-  unsigned char key = keys_.front();
+  const int key = keys_.front();
   keys_.pop_front();
   return key;
 }

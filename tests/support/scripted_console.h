@@ -20,21 +20,28 @@ class ScriptedConsole final : public Console {
   // Each byte is one key press.
   void type(std::string_view keys);
   void press(unsigned char code);
+  // Types Unicode text as the terminal delivers it: each character as the
+  // code it is held as (cp437_typed), or as a character not held.
+  void type_unicode(std::u32string_view text);
   // The operating system's break report; wakes the next key wait.
   void report_break() { break_reported_ = true; }
   std::size_t keys_left() const { return keys_.size(); }
   int presents() const { return presents_; }
+  // How often the bell has rung.
+  int bells() const { return bells_; }
 
   void present(const TextScreen& screen) override;
   int wait_key() override;
   bool take_waiting_ctrl_c() override;
   bool break_reported() const override { return break_reported_; }
+  void ring_bell() override { ++bells_; }
 
  private:
-  std::deque<unsigned char> keys_;
+  std::deque<int> keys_;
   bool break_reported_ = false;
   bool break_woke_ = false;
   int presents_ = 0;
+  int bells_ = 0;
 };
 
 // The 80 characters of a row (code 0 shown as a blank).

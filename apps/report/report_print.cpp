@@ -1,0 +1,186 @@
+#include "report/report_print.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/text_screen.h"
+#include "core/failure.h"
+#include "report/report_export_files.h"
+#include "report/report_figures.h"
+#include "report/report_program.h"
+#include "store/drive_key.h"
+
+namespace claimpad::report {
+
+namespace {
+
+// The passes over the store take the program's services, a screen among
+// them; a print draws nothing, so its screen is one that nobody sees and
+// that never reads a key: the terminal is never touched.
+class UnseenConsole final : public Console {
+ public:
+  void present(const TextScreen&) override {}
+  int wait_key() override { throw ProgramEnd{exit_failure}; }
+  bool take_waiting_ctrl_c() override { return false; }
+  bool break_reported() const override { return false; }
+  void ring_bell() override {}
+};
+
+struct PrintRequest {
+  const PrintReport* report = nullptr;
+  std::optional<int> drive;
+  PrintFormat format = PrintFormat::text;
+  CalendarDate today;
+};
+
+std::string report_names(std::string_view between) {
+  std::string names;
+  for (const PrintReport& report : print_reports()) {
+    if (!names.empty()) names += between;
+    names += report.name;
+  }
+  return names;
+}
+
+std::optional<PrintFormat> format_of(std::string_view name) {
+  if (name == "text") return PrintFormat::text;
+  if (name == "csv") return PrintFormat::csv;
+  if (name == "json") return PrintFormat::json;
+  return std::nullopt;
+}
+
+// The request, or the one line that refuses it.
+std::optional<PrintRequest> read_request(std::span<const char* const> arguments,
+                                         const CalendarDate& today, std::string& refusal) {
+  PrintRequest request;
+  request.today = today;
+  if (arguments.empty()) {
+    refusal = "--print needs a report: " + report_names(", ");
+    return std::nullopt;
+  }
+  const std::string_view name = arguments[0];
+  for (const PrintReport& report : print_reports()) {
+    if (report.name == name) request.report = &report;
+  }
+  if (request.report == nullptr) {
+    refusal = "no report '" + std::string(name) + "'; give one of " + report_names(", ");
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    // "--format csv" or "--format=csv", and so for --today.
+    const auto value_of = [&](std::string_view option) -> std::optional<std::string_view> {
+      if (argument == option) {
+        if (i + 1 == arguments.size()) return std::nullopt;
+        return std::string_view(arguments[++i]);
+      }
+      if (argument.size() > option.size() && argument.starts_with(option) &&
+          argument[option.size()] == '=') {
+        return argument.substr(option.size() + 1);
+      }
+      return std::nullopt;
+    };
+    if (argument.starts_with("--format")) {
+      const std::optional<std::string_view> value = value_of("--format");
+      const std::optional<PrintFormat> format = value ? format_of(*value) : std::nullopt;
+      if (!format) {
+        refusal = "--format takes text, csv or json";
+        return std::nullopt;
+      }
+      request.format = *format;
+    } else if (argument.starts_with("--today")) {
+      const std::optional<std::string_view> value = value_of("--today");
+      const std::optional<CalendarDate> date = value ? read_iso_date(*value) : std::nullopt;
+      if (!date) {
+        refusal = "--today takes a real date as YYYY-MM-DD";
+        return std::nullopt;
+      }
+      request.today = *date;
+    } else if (!argument.starts_with("-") && !request.drive) {
+      request.drive = drive_of_argument(argument);
+      if (!request.drive) {
+        refusal = std::string(argument) + " is no drive: give A, B or C";
+        return std::nullopt;
+      }
+    } else {
+      refusal = std::string(argument.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                std::string(argument) + "'";
+      return std::nullopt;
+    }
+  }
+  return request;
+}
+
+int refuse(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "tallyrun: %s (try 'tallyrun --help')\n", why.c_str());
+  return exit_failure;
+}
+
+}  // namespace
+
+int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
+              const CalendarDate& today, std::FILE* out, std::FILE* err) {
+  std::string refusal;
+  const std::optional<PrintRequest> request = read_request(arguments, today, refusal);
+  if (!request) return refuse(err, refusal);
+  UnseenConsole console;
+  TextScreen screen(console);
+  Program program(screen, files, drives, posix_export_files(), request->today);
+  std::string printed;
+  char letter = '?';
+  try {
+    const std::optional<int> drive =
+        request->drive ? request->drive : drive_of_key(peek_drive_file(files));
+    if (!drive) {
+      std::fprintf(err, "tallyrun: %s names no data drive; give one: tallyrun --print %s C\n",
+                   drive_file_name, std::string(request->report->name).c_str());
+      return exit_failure;
+    }
+    letter = static_cast<char>('A' + *drive);
+    program.drive_prefix = std::string(1, letter) + ":";
+    const PrintTable table = request->report->make(program);
+    printed = format_table(table, request->format, {letter, request->today});
+  } catch (const RunTimeError& error) {
+    std::string why = error.notice;
+    if (why.empty()) why = describe_cause(error.cause);
+    if (why.empty()) why = "run-time error " + std::to_string(error.number);
+    std::fprintf(err, "tallyrun: the store on drive %c cannot be read: %s\n", letter, why.c_str());
+    return exit_failure;
+  }
+  if (std::fwrite(printed.data(), 1, printed.size(), out) != printed.size() ||
+      std::fflush(out) != 0) {
+    std::fprintf(err, "tallyrun: cannot write the report: %s\n", std::strerror(errno));
+    return exit_failure;
+  }
+  return exit_orderly;
+}
+
+std::string report_help_text() {
+  return "Usage: tallyrun --print REPORT [DRIVE] [--format FORMAT] [--today YYYY-MM-DD]\n"
+         "  or:  claimpad report REPORT [DRIVE] [--format FORMAT] [--today YYYY-MM-DD]\n"
+         "The report program of claimpad. Started from claimpad's main menu (R) it shows\n"
+         "the report screens; with --print it writes one report to standard output and\n"
+         "never touches the terminal, for a script or a nightly mail. Installed, only\n"
+         "TALLYRUN.CHN is there, so the command is 'claimpad report'.\n"
+         "\n"
+         "REPORT is one of: " + report_names(", ") + ".\n"
+         "DRIVE is A, B or C; without it, the drive that DRIVE.DAT names.\n"
+         "  --format FORMAT    text (the default, as the screens show it), csv (RFC 4180,\n"
+         "                     no total rows) or json (amounts as strings with two\n"
+         "                     decimals, total rows under \"totals\")\n"
+         "  --today YYYY-MM-DD the day the ages are counted to (else CLAIMPAD_TODAY, or\n"
+         "                     today)\n"
+         "  -h, --help         display this help and exit\n"
+         "\n"
+         "Example crontab line: the open items mailed every Monday at seven:\n"
+         "  0 7 * * 1  cd $HOME && claimpad report open | mail -s 'Open bills' $USER\n"
+         "\n"
+         "Exit status: 0 once the report is written; 2 for a bad command line, a store\n"
+         "that cannot be read (one line on standard error) or output that cannot be\n"
+         "written.\n";
+}
+
+}  // namespace claimpad::report
