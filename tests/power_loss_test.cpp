@@ -237,9 +237,10 @@ constexpr const char* backup_name = "BACKUP-20240101-000000";
 constexpr const char* second_backup_name = "BACKUP-20240101-000001";
 constexpr const char* unfinished_backup_name = "BACKUP-20240101-000000.unfinished";
 
-// A crashed repair: the store as it was, or a whole backup of it beside a
-// store that the program opens only as the repair leaves it, and that a
-// repair run again brings to that.
+// A crashed repair: a backup under its own name only when whole, and the
+// store as it was, or a whole backup of it beside a store that the program
+// opens only as the repair leaves it, and that a repair run again brings to
+// that.
 PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
@@ -247,6 +248,10 @@ PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
     // A backup is made under a temporary name and takes its own only whole.
+    if (image.entries.count(backup_name) && image.inside(backup_name) != before) {
+      return "a backup stands under its name but is not whole: " +
+             difference(image.inside(backup_name), before);
+    }
     if (image.without(backup_name).without(unfinished_backup_name) == before) return {};
     if (!image.entries.count(backup_name) || image.inside(backup_name) != before) {
       return "the store changed before its backup was whole: " +
