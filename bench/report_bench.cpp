@@ -93,6 +93,11 @@ void append_records(int n, std::vector<std::string>& parts) {
         case FieldKind::line_check_number: parts[p] += text(std::to_string(1000 + n % 9000), width); break;
         case FieldKind::line_insurance: parts[p] += encode_double(100.25 + field.line); break;
         case FieldKind::line_own: parts[p] += encode_double(20.5); break;
+        // The follow-up fields lie in a part of their own, not in these.
+        case FieldKind::claim_number:
+        case FieldKind::status:
+        case FieldKind::follow_up_date:
+        case FieldKind::note: break;
       }
     }
   }

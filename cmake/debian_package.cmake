@@ -16,6 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs really need, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The report program lies wrapped in TALLYRUN.CHN, where dpkg-shlibdeps does
+# not look: the library it writes workbooks with is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxlsxwriter4")
 set(CPACK_PACKAGE_DESCRIPTION
     "CLAIMPAD keeps one billing file per treatment: the date, the patient, the\n"
     "reason, the provider, the total charges, an account number and up to nine\n"

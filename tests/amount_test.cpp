@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/failure.h"
@@ -136,6 +138,73 @@ TEST(RoundToCent, TheShortcutForValuesOnACentAgreesWithTheTextRounding) {
                        -5e-324, 1e-300, 0x1p-30, 0x1p29, -0x1p29, 999999999.99, 1e9, -1e9}) {
     agree(value);
   }
+  EXPECT_EQ(failures, 0);
+}
+
+// The rounding in whole numbers, which round_to_cent takes for every value
+// it decides: it gives the text rounding's double wherever it decides, and
+// it decides for every value within a tenth of a cent of a cent below 2^30,
+// so no running balance and no stored amount goes the slow way.
+TEST(RoundToCent, TheWholeNumberRoundingDecidesNearEveryCentAndAgreesWithTheText) {
+  int failures = 0;
+  long long decided = 0;
+  const auto same = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
+  // `must_decide`: the value lies so near a cent that only the whole
+  // numbers may round it.
+  const auto check = [&](double value, bool must_decide) {
+    const std::optional<double> exact = round_to_cent_exactly(value);
+    const double text = rounded_through_text(value);
+    const bool fine = exact ? same(*exact, text) : !must_decide;
+    if (exact) ++decided;
+    if (fine && same(round_to_cent(value), text)) return;
+    if (++failures <= 5) {
+      ADD_FAILURE() << std::setprecision(17) << value << ": "
+                    << (exact ? std::to_string(*exact) : "undecided") << " against " << text;
+    }
+  };
+  for (std::int64_t cents = -99999999; cents <= 99999999; cents += 7919) {
+    const double held = nearest(cents);
+    check(held, true);
+    double up = held, down = held;
+    for (int step = 0; step < 40; ++step) {
+      up = std::nextafter(up, 1e300);
+      down = std::nextafter(down, -1e300);
+      check(up, true);
+      check(down, true);
+    }
+    check(held + 0.001, true);
+    check(held - 0.001, true);
+    check(held + 0.0024, false);  // a quarter cent off: either way
+    check(held + 0.005, false);   // a half cent: the text decides
+    check(held - 0.005, false);
+  }
+  // Far beyond the range of amounts, up to and past the limit of 2^30.
+  for (std::int64_t cents = 1; cents < 1000000000000000; cents = cents * 5 + 3) {
+    const bool below_limit = static_cast<double>(cents) / 100 < 0x1p30;
+    check(static_cast<double>(cents) / 100, below_limit);
+    check(-static_cast<double>(cents) / 100, below_limit);
+  }
+  // Any double whose size lies around the range, from its bits.
+  std::uint64_t seed = 987654321;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const int exponent = 1023 - 14 + static_cast<int>((seed >> 58) % 48);  // 2^-14 to 2^33
+    const std::uint64_t bits = (seed >> 12) | (static_cast<std::uint64_t>(exponent) << 52) |
+                               (seed & 1) << 63;
+    check(std::bit_cast<double>(bits), false);
+  }
+  // The edges: a quarter cent either side of a half, the least size that
+  // is still worked out, the limit, zeros, tiny values and what is no number.
+  for (double value : {0.0025, 0.0075, -0.0025, 0.00249999, 0.00750001, 0x1p-9, -0x1p-9,
+                       std::nextafter(0x1p-9, 0.0), 0x1p30, std::nextafter(0x1p30, 0.0),
+                       -std::nextafter(0x1p30, 0.0), 0.0, -0.0, 5e-324, -5e-324, 1e-300}) {
+    check(value, false);
+  }
+  EXPECT_FALSE(round_to_cent_exactly(std::nan("")).has_value());
+  EXPECT_FALSE(round_to_cent_exactly(std::numeric_limits<double>::infinity()).has_value());
+  EXPECT_FALSE(round_to_cent_exactly(0x1p30).has_value()) << "the limit goes the text's way";
+  EXPECT_FALSE(round_to_cent_exactly(12.345).has_value()) << "a half cent goes the text's way";
+  EXPECT_GT(decided, 2000000) << "the whole numbers decide nearly everything";
   EXPECT_EQ(failures, 0);
 }
 

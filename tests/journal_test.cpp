@@ -95,7 +95,8 @@ TEST(JournalTest, AnAppendsJournalIsByteForByteAsDocumented) {
   }
   EXPECT_EQ(encode_journal(append_to_three()), sealed(body));
   EXPECT_EQ(encode_journal(append_to_three()).size(), 208u);
-  EXPECT_EQ(largest_journal(), 12u + 6 * (24 + 4 + 8) + 388 + 4);
+  // The largest names the seventh part too (91-byte records).
+  EXPECT_EQ(largest_journal(), 12u + 7 * (24 + 4 + 8) + 388 + 91 + 4);
 }
 
 TEST(JournalTest, WholeJournalsDecodeToWhatWasSaved) {
@@ -231,9 +232,12 @@ TEST(JournalTest, ASealedJournalThatDescribesNoOneStoreIsUnusable) {
        "it saves record 5 of a store of 3 records"},
       {"an append to a full store", shaped(every_part(32767, 32768)),
        "it saves record 32768 of a store of 32767 records"},
-      {"seven parts",
+      {"eight parts",
+       sealed("CLMJRNL2" + le(8, 4) + encode_journal(rewrite_of_record_two()).substr(12)),
+       "it names 8 parts, not the store's 6 or 7"},
+      {"seven parts with an entry for six only",
        sealed("CLMJRNL2" + le(7, 4) + encode_journal(rewrite_of_record_two()).substr(12)),
-       "it names 7 parts, not the store's 6"},
+       "its entry for PART77.CLM is not one a save writes"},
       {"another record length",
        sealed(encode_journal(rewrite_of_record_two()).substr(0, 12) + le(94, 4) +
               encode_journal(rewrite_of_record_two()).substr(16, 300)),

@@ -21,7 +21,7 @@ constexpr unsigned char black = 0x00;
 
 const std::string menu_title = "MEDICAL BILLING TRACKER";
 const std::string menu_choices = "N/NEW   V/VIEW-EDIT   Q/QUIT";
-const std::string menu_more = "C/CHANGE DRIVES   R/REPORTS   S/SEARCH";
+const std::string menu_more = "C/CHANGE DRIVES   F/FIND   R/REPORTS   S/SEARCH";
 
 // What a cell of the screen holds while the menu waits, with the count line
 // "NUMBER OF FILES:  <count>" from row 24, column 55.
@@ -36,7 +36,7 @@ Cell menu_screen_cell(int r, int c, const std::string& count) {
   };
   place(8, 28, menu_title);
   place(9, 26, menu_choices);
-  place(10, 21, menu_more);
+  place(10, 16, menu_more);
   place(24, 55, "NUMBER OF FILES:  " + count);
   return cell;
 }
@@ -228,6 +228,7 @@ TEST_F(MainMenuTest, DispatchOfEveryMenuKey) {
       {'n', StepKind::enter_new_billing_file}, {'N', StepKind::enter_new_billing_file},
       {'v', StepKind::view_billing_file},      {'V', StepKind::view_billing_file},
       {'s', StepKind::show_search_list},       {'S', StepKind::show_search_list},
+      {'f', StepKind::show_find},              {'F', StepKind::show_find},
       {'c', StepKind::ask_data_drive},         {'C', StepKind::ask_data_drive},
       {'q', StepKind::quit_program},           {'Q', StepKind::quit_program},
       {key_esc, StepKind::quit_program},       {'x', StepKind::main_menu_wait},

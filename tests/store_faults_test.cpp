@@ -5,7 +5,9 @@
 // catches, so nothing after that call runs). A failure is rolled back at
 // once, before it is reported; after a death the next open rolls back or
 // discards the journal. Either way the count and all six parts are then
-// byte for byte the store before the write or the store after it.
+// byte for byte the store before the write or the store after it, and so
+// is the seventh part of the follow-up data: for a store that has it, and
+// for the save that makes it (an empty or missing one is no seventh part).
 
 #include <gtest/gtest.h>
 
@@ -24,16 +26,38 @@ namespace {
 
 using namespace testing;  // the store fixture's names
 
-enum class Operation { append, rewrite, delete_file };
+enum class Operation {
+  append,
+  rewrite,
+  delete_file,
+  // The save that sets the first follow-up data and makes the seventh part.
+  make_follow_up,
+  // Writes of a store that has the seventh part.
+  append_seven,
+  rewrite_seven,
+  delete_seven,
+};
 
 std::string name_of(Operation operation) {
   switch (operation) {
     case Operation::append: return "Append";
     case Operation::rewrite: return "Rewrite";
     case Operation::delete_file: return "Delete";
+    case Operation::make_follow_up: return "MakeFollowUp";
+    case Operation::append_seven: return "AppendSeven";
+    case Operation::rewrite_seven: return "RewriteSeven";
+    case Operation::delete_seven: return "DeleteSeven";
   }
   return "";
 }
+
+bool with_seventh_part(Operation operation) {
+  return operation == Operation::append_seven || operation == Operation::rewrite_seven ||
+         operation == Operation::delete_seven;
+}
+
+// The six parts and the seventh, empty when it is missing or empty.
+using SevenParts = std::array<std::string, 7>;
 
 class StoreFaultsTest : public StoreTest, public ::testing::WithParamInterface<Operation> {
  protected:
@@ -41,13 +65,19 @@ class StoreFaultsTest : public StoreTest, public ::testing::WithParamInterface<O
     for (const char* patient : {"ONE", "TWO"}) {
       BillingFile file = sample_file();
       file.patient = patient;
+      if (with_seventh_part(GetParam()) && file.patient == "TWO") {
+        file.follow_up.claim_number = "CLM-2";
+        file.follow_up.status = FollowUpStatus::pending;
+      }
       append(file);
     }
-    before = all_bytes(folder);
+    ASSERT_EQ(std::filesystem::exists(seventh), with_seventh_part(GetParam()));
+    before = all_bytes();
     file_system.log.clear();
     operate();
-    after = all_bytes(folder);
+    after = all_bytes();
     ASSERT_NE(after, before);
+    ASSERT_EQ(after[6].empty(), GetParam() <= Operation::delete_file);
     // The calls of a whole write that change the disk, and the one that
     // makes it count: the journal's removal.
     for (const std::string& entry : file_system.log) {
@@ -62,11 +92,28 @@ class StoreFaultsTest : public StoreTest, public ::testing::WithParamInterface<O
     files.close_file(0);
   }
 
+  SevenParts all_bytes() const {
+    SevenParts bytes;
+    const StoreBytes six = testing::all_bytes(folder);
+    std::copy(six.begin(), six.end(), bytes.begin());
+    bytes[6] = read_file_bytes(seventh);
+    return bytes;
+  }
+
+  void put_back(const SevenParts& bytes) const {
+    for (int part = 1; part <= 6; ++part) write(part, bytes[part - 1]);
+    if (bytes[6].empty()) {
+      std::filesystem::remove(seventh);
+    } else {
+      write_file_bytes(seventh, bytes[6]);
+    }
+  }
+
   // Puts the store back as it was before the write.
   void restore() {
     files.close_file(0);
     file_system.clear_fault();
-    for (int part = 1; part <= 6; ++part) write(part, before[part - 1]);
+    put_back(before);
     std::filesystem::remove(journal);
   }
 
@@ -88,8 +135,24 @@ class StoreFaultsTest : public StoreTest, public ::testing::WithParamInterface<O
         store.rewrite_billing_file(file, 1);
         break;
       case Operation::delete_file:
+      case Operation::delete_seven:
         store.load_billing_file(file, 2);
         store.delete_billing_file(file, 2);
+        break;
+      case Operation::make_follow_up:
+      case Operation::rewrite_seven:
+        store.load_billing_file(file, 1);
+        file.follow_up.claim_number = "CLAIM-1";
+        file.follow_up.status = FollowUpStatus::denied;
+        file.follow_up.date = "3/5/2027";
+        file.follow_up.note = "CALL THE INSURER ABOUT THE DENIAL";
+        store.rewrite_billing_file(file, 1);
+        break;
+      case Operation::append_seven:
+        file = sample_file();
+        file.patient = "THREE";
+        file.follow_up.note = "NEW";
+        store.append_billing_file(file, count);
         break;
     }
   }
@@ -121,13 +184,14 @@ class StoreFaultsTest : public StoreTest, public ::testing::WithParamInterface<O
     return open_and_count();
   }
 
-  void expect_store(const StoreBytes& expected, int count, const std::string& where) {
-    EXPECT_EQ(all_bytes(folder), expected) << where;
+  void expect_store(const SevenParts& expected, int count, const std::string& where) {
+    EXPECT_EQ(all_bytes(), expected) << where;
     EXPECT_EQ(count, expected == after ? count_after : 2) << where;
     EXPECT_FALSE(std::filesystem::exists(journal)) << where;
   }
 
-  StoreBytes before, after;
+  std::filesystem::path seventh = folder / "PART77.CLM";
+  SevenParts before, after;
   std::vector<std::string> write_changes;
   int commit = 0;  // the change that makes the write count, from 1
   int count_after = 0;
@@ -144,7 +208,7 @@ TEST_P(StoreFaultsTest, AFailureOrAShortWriteAnywhereIsRolledBackBeforeItIsRepor
       const int failure = operate_with_fault(at, fault);
       EXPECT_EQ(failure, fault == Fault::short_write ? 12 : 21) << where;
       // Already undone when the failure reaches the caller.
-      EXPECT_EQ(all_bytes(folder), before) << where;
+      EXPECT_EQ(all_bytes(), before) << where;
       EXPECT_FALSE(std::filesystem::exists(journal)) << where;
       EXPECT_TRUE(store_closed()) << where;
       expect_store(before, restart(), where);
@@ -158,7 +222,7 @@ TEST_P(StoreFaultsTest, ADeathAtAnyCallLeavesTheOldStoreOrTheNewOneAfterTheResta
     const std::string where = "death at " + write_changes[at - 1];
     restore();
     ASSERT_EQ(operate_with_fault(at, Fault::death), -1) << where;
-    const StoreBytes& expected = at > commit ? after : before;
+    const SevenParts& expected = at > commit ? after : before;
     (at > commit ? new_stores : old_stores) += 1;
     expect_store(expected, restart(), where);
   }
@@ -177,7 +241,7 @@ TEST_P(StoreFaultsTest, ADeathDuringTheRollbackAtTheOpenIsRolledBackAtTheNextOpe
     for (int again = 1;; ++again) {
       const std::string where = "death at " + write_changes[at - 1] + ", then at change " +
                                 std::to_string(again) + " of the rollback";
-      const StoreBytes torn = all_bytes(folder);
+      const SevenParts torn = all_bytes();
       const std::string journal_bytes = read_file_bytes(journal);
       files.close_file(0);
       file_system.close_everything();
@@ -195,7 +259,7 @@ TEST_P(StoreFaultsTest, ADeathDuringTheRollbackAtTheOpenIsRolledBackAtTheNextOpe
       expect_store(before, restart(), where);
       // The same torn store for the next round.
       files.close_file(0);
-      for (int part = 1; part <= 6; ++part) write(part, torn[part - 1]);
+      put_back(torn);
       write_file_bytes(journal, journal_bytes);
     }
   }
@@ -224,7 +288,9 @@ TEST_P(StoreFaultsTest, ADiskThatDiesForGoodIsUndoneAtTheNextStart) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWrite, StoreFaultsTest,
                          ::testing::Values(Operation::append, Operation::rewrite,
-                                           Operation::delete_file),
+                                           Operation::delete_file, Operation::make_follow_up,
+                                           Operation::append_seven, Operation::rewrite_seven,
+                                           Operation::delete_seven),
                          [](const ::testing::TestParamInfo<Operation>& info) {
                            return name_of(info.param);
                          });

@@ -101,7 +101,7 @@ TEST_F(ViewBillingFileTest, ShowsTheFileEditsALineAndSavesItToDisk) {
   EXPECT_EQ(text(3, 68, 11), "$  1,000.00");
   expect_line(1, "03/10/93", "101", "    200.00", "      0.00", "    800.00");
   for (int k = 2; k <= 9; ++k) expect_number_only(k);
-  EXPECT_EQ(row(24), padded("               D/DELETE    E/EDIT    M/MAIN MENU", 80));
+  EXPECT_EQ(row(24), padded("               D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU", 80));
   EXPECT_TRUE(attribute_run(screen, 24, 1, 79, bar));
 
   // Line 2 typed again at the edit prompt; the display comes back with it.
@@ -242,6 +242,7 @@ TEST_P(DeleteAnsweredNoTest, GoesToTheMenuAndWritesNothing) {
   ASSERT_TRUE(waiting_in(result, StepKind::confirm_delete)) << dump();
   EXPECT_EQ(row(24), padded("            ARE YOU SURE YOU WANT TO DELETE  Y/N", 80));
   EXPECT_TRUE(attribute_run(screen, 24, 1, 61, bar));
+  EXPECT_TRUE(attribute_run(screen, 24, 62, 18, normal)) << "nothing of the action bar stays";
 
   console.press(GetParam());
   result = run({StepKind::confirm_delete});
@@ -605,7 +606,7 @@ TEST_F(DamagedBillTest, TheViewMarksTheDamagedAmountsAndTheBalancesAfterThem) {
   EXPECT_EQ(text(9, 31, 10), "     10.00");
   expect_mark(9, 57, 10);
   expect_number_only(4);
-  EXPECT_EQ(row(24), padded("               D/DELETE    E/EDIT    M/MAIN MENU", 80));
+  EXPECT_EQ(row(24), padded("               D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU", 80));
 
   // Leaving as it is writes every byte back as it was stored.
   console.type("M");

@@ -36,6 +36,9 @@ constexpr std::array<StepRow, screen_step_count> step_table = {{
     {StepKind::edit_personal_data, edit_personal_data},
     {StepKind::personal_data_bar, personal_data_bar},
     {StepKind::show_search_list, show_search_list},
+    {StepKind::show_find, show_find},
+    {StepKind::edit_follow_up, edit_follow_up},
+    {StepKind::follow_up_bar, follow_up_bar},
 }};
 
 constexpr bool rows_follow_the_enum() {

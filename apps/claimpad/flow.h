@@ -35,6 +35,9 @@ enum class StepKind {
   edit_personal_data,
   personal_data_bar,
   show_search_list,
+  show_find,
+  edit_follow_up,
+  follow_up_bar,
   // The two ways out of the loop; no screen runs for them.
   end_program,
   hand_off,

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "claimpad/command_line.h"
+#include "claimpad/find_command.h"
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
 #include "claimpad/report_command.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
     return run_store_command(argc, argv, posix_file_system(), drives, stdout, stderr);
   }
   if (argc > 1 && argv[1] == report_command) return run_report_command(argc, argv, stderr);
+  if (argc > 1 && is_find_command(argv[1])) {
+    return run_find_command(argc, argv, posix_file_system(), drives, stdout, stderr);
+  }
   const Command command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandAction::help:

@@ -4,7 +4,7 @@
 namespace claimpad {
 
 Program::Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives)
-    : screen(screen), file_system(file_system), entry(screen), files(file_system, drives),
+    : screen(screen), file_system(file_system), drives(drives), entry(screen), files(file_system, drives),
       store(files) {}
 
 void print_at(Program& program, int row, int column, std::string_view text) {

@@ -17,6 +17,7 @@ struct Program {
 
   TextScreen& screen;
   FileSystem& file_system;
+  const DataDrives& drives;
   LineInput entry;
   RecordFiles files;
   BillingStore store;

@@ -36,7 +36,7 @@ constexpr MenuPrint menu_prints[] = {
     {9, 6, shadow_color, " "},
     {9, 7, box_color, "                   N/NEW   V/VIEW-EDIT   Q/QUIT                   "},
     {10, 6, shadow_color, " "},
-    {10, 7, box_color, "              C/CHANGE DRIVES   R/REPORTS   S/SEARCH              "},
+    {10, 7, box_color, "         C/CHANGE DRIVES   F/FIND   R/REPORTS   S/SEARCH          "},
     {11, 6, box_color, blanks_67},
     {11, 6, shadow_color, " "},
     {12, 6, shadow_color, blanks_66},
@@ -85,6 +85,7 @@ Step main_menu_wait(Program& program, const Step&) {
     case 'n': case 'N': return {StepKind::enter_new_billing_file};
     case 'v': case 'V': return {StepKind::view_billing_file};
     case 's': case 'S': return {StepKind::show_search_list};
+    case 'f': case 'F': return {StepKind::show_find};
     case 'c': case 'C': return {StepKind::ask_data_drive};
     default: return {StepKind::main_menu_wait};
   }

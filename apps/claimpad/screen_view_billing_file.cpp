@@ -26,7 +26,8 @@ constexpr std::string_view no_such_file = "SORRY NO SUCH FILE - PRESS ANY KEY";
 constexpr std::string_view display_heading =
     "DATE      PATIENT     REASON                PROVIDER                TOT CHARGES";
 constexpr std::string_view action_bar =
-    "               D/DELETE    E/EDIT    M/MAIN MENU                               ";
+    "               D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU                ";
+static_assert(action_bar.size() == 79);
 constexpr std::string_view delete_question =
     "            ARE YOU SURE YOU WANT TO DELETE  Y/N             ";
 constexpr std::string_view edit_choices = " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU: ";
@@ -181,6 +182,7 @@ Step show_billing_file(Program& program, const Step&) {
     balance_damaged = balance_damaged || damaged_line(file, k);
     show_payment_line(program, k, balances[k], balance_damaged);
   }
+  show_follow_up(program);
   if (last == payment_line_count) return {StepKind::edit_prompt};
   return {StepKind::show_action_bar};
 }
@@ -205,6 +207,9 @@ Step show_action_bar(Program& program, const Step&) {
       case 'd':
       case 'D':
         return {StepKind::confirm_delete};
+      case 'f':
+      case 'F':
+        return {StepKind::edit_follow_up};
       default:
         break;
     }
@@ -213,7 +218,9 @@ Step show_action_bar(Program& program, const Step&) {
 
 Step confirm_delete(Program& program, const Step&) {
   TextScreen& screen = program.screen;
-  screen.set_color(bar_red);
+  // The question is shorter than the action bar: the bar is taken away
+  // first, so none of its choices stands beside the question.
+  blank_bar_row(program);
   print_line_at(program, 24, 1, delete_question);
   screen.set_color(screen_blue);
   // A delete cannot be undone, so only an explicit yes deletes; a stray key

@@ -55,8 +55,17 @@ void print_amount_or_mark(Program& program, std::string_view mask, double amount
 Step edit_personal_data(Program& program, const Step& step);
 Step personal_data_bar(Program& program, const Step& step);
 
+// The follow-up editor, and the follow-up data on the view's rows 17-21
+// (screen_follow_up.cpp).
+Step edit_follow_up(Program& program, const Step& step);
+Step follow_up_bar(Program& program, const Step& step);
+void show_follow_up(Program& program);
+
 // The search list (screen_search_list.cpp).
 Step show_search_list(Program& program, const Step& step);
+
+// Find by any text of a billing file (screen_find.cpp).
+Step show_find(Program& program, const Step& step);
 
 // Shared by the screens: cursor to a screen position, then print.
 void print_at(Program& program, int row, int column, std::string_view text);

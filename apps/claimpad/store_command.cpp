@@ -37,13 +37,17 @@ std::string field_text(const DamagedAmount& amount) {
 }
 
 void print_parts(std::FILE* out, const StoreShape& shape) {
-  for (int i = 0; i < part_count; ++i) {
-    const PartShape& part = shape.parts[i];
+  // The seventh part is told only when it is there: a store without it has
+  // no follow-up data, which is no damage.
+  const int shown = shape.follow_up.missing ? part_count : most_parts;
+  for (int i = 0; i < shown; ++i) {
+    const PartShape& part = shape.part(i);
     if (part.missing) {
-      std::fprintf(out, "  %s  missing\n", part_files[i].name);
+      std::fprintf(out, "  %s  missing\n", layout_of(i).name);
     } else {
-      std::fprintf(out, "  %s  %10llu bytes  %s\n", part_files[i].name,
-                   static_cast<unsigned long long>(part.length), describe_part(shape, i).c_str());
+      std::fprintf(out, "  %s  %10llu bytes  %s%s\n", layout_of(i).name,
+                   static_cast<unsigned long long>(part.length), describe_part(shape, i).c_str(),
+                   i == follow_up_index && part.length == 0 ? " (no follow-up data)" : "");
     }
   }
 }
@@ -185,7 +189,16 @@ int repair(FileSystem& files, const std::string& folder, const std::string& show
                    moved_text(report.moved_aside[i], part_files[i].record_length).c_str());
       any = true;
     }
+    if (report.follow_up_cut != 0) {
+      std::fprintf(out, "%s %s %s", any ? ";" : "", follow_up_part.name,
+                   moved_text(report.follow_up_cut, follow_up_part.record_length).c_str());
+      any = true;
+    }
     std::fputs(any ? "\n" : " nothing\n", out);
+    if (report.follow_up_padded != 0) {
+      std::fprintf(out, "Follow-up data: %s given %llu blank records, one per billing file kept\n",
+                   follow_up_part.name, static_cast<unsigned long long>(report.follow_up_padded));
+    }
   }
   const StoreReport after = check_store(files, folder);
   if (!after.damaged.empty()) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/calendar_date.h"
+#include "report/report_aging_buckets.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
@@ -24,21 +25,7 @@ constexpr int balance_column = 23, balance_width = 19;
 constexpr int bar_column = 44;
 constexpr int longest_bar = screen_columns - bar_column;  // the last column stays free
 
-constexpr int no_date_bucket = 5;
-constexpr const auto& buckets = aging_bands;
-static_assert(buckets[no_date_bucket].most_days == 0);
-
 constexpr FieldPlace date_place = place_of(FieldKind::date);
-
-// The bucket of a file with the typed date, given today.
-int bucket_of(std::string_view typed_date, const CalendarDate& today) {
-  CalendarDate date;
-  if (!read_typed_date(typed_date, date)) return no_date_bucket;
-  const int age = age_in_days(date, today);
-  int bucket = 0;
-  while (age > buckets[static_cast<std::size_t>(bucket)].most_days) ++bucket;
-  return bucket;
-}
 
 // Blocks in proportion to the largest balance, rounded; any balance at all
 // gets one, so no open money is left without a bar.
@@ -56,7 +43,7 @@ AgingFigures add_up_aging(Program& program) {
     const FileFigures& file = scanned.figures();
     if (standing_of(file) != Standing::open) return;
     AgingTally& tally = figures.bands[static_cast<std::size_t>(
-        bucket_of(scanned.text(date_place), program.today))];
+        aging_bucket_of(scanned.text(date_place), program.today))];
     ++tally.files;
     tally.open += file.open;
   });
@@ -77,9 +64,9 @@ Step show_aging(Program& program, const Step&) {
   for (const AgingTally& tally : tallies) largest = std::max(largest, tally.open);
   const AgingTally& total = figures.total;
   TextScreen& screen = program.screen;
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
+  for (std::size_t i = 0; i < aging_buckets.size(); ++i) {
     const int row = 5 + 2 * static_cast<int>(i);
-    print_at(program, row, label_column, buckets[i].label);
+    print_at(program, row, label_column, aging_buckets[i].label);
     print_at(program, row, files_column, count_cell(tallies[i].files, files_width));
     print_at(program, row, balance_column, amount_cell(tallies[i].open, balance_width));
     screen.move_cursor(row, bar_column);

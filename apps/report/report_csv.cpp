@@ -1,10 +1,10 @@
 #include "report/report_csv.h"
 
-#include <optional>
+#include <charconv>
 
 #include "console/cp437.h"
-#include "core/cents.h"
 #include "core/calendar_date.h"
+#include "core/cents.h"
 
 namespace claimpad::report {
 
@@ -12,101 +12,93 @@ namespace {
 
 constexpr std::string_view row_end = "\r\n";
 
-bool needs_quotes(std::string_view text) {
-  for (char c : text) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  }
-  return false;
-}
-
 std::string_view without_trailing_blanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   return text;
 }
 
-void append_iso_date(std::string& out, std::string_view typed) {
-  if (const std::optional<CalendarDate> date = read_typed_date(typed)) out += iso_text(*date);
+void append_cell(std::string& out, ExportKind kind, const ExportCell& cell) {
+  if (cell.empty) return;
+  switch (kind) {
+    case ExportKind::number: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, cell.number).ptr;
+      out.append(digits, end);
+      break;
+    }
+    case ExportKind::text:
+    case ExportKind::code: append_text_field(out, cell.text); break;
+    case ExportKind::amount: append_cents_text(out, cell.number, false); break;
+    case ExportKind::date: append_iso_text(out, cell.date); break;
+    case ExportKind::word: out += cell.text; break;
+  }
 }
 
-void append_amount(std::string& out, double held) {
-  out += cents_text(whole_cents(held), false);
-}
-
-// The fields every row of the file starts with, each followed by its comma.
-void append_file_fields(std::string& out, int number, const BillingFile& file) {
-  out += std::to_string(number);
-  out += ',';
-  append_text_field(out, file.date);
-  out += ',';
-  append_iso_date(out, file.date);
-  out += ',';
-  append_text_field(out, file.patient);
-  out += ',';
-  append_text_field(out, file.reason);
-  out += ',';
-  append_text_field(out, file.provider);
-  out += ',';
-  append_text_field(out, file.account_number);
-  out += ',';
-  append_amount(out, file.total_charges);
-  out += ',';
+// Printable ASCII is itself in UTF-8, so it goes over in runs; only the
+// other codes (and, in a quoted field, the quotes) are looked at one by one.
+void append_converted(std::string& out, std::string_view text, bool double_quotes) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code >= 0x20 && code < 0x7F && (code != '"' || !double_quotes)) continue;
+    out.append(text.data() + run, i - run);
+    if (code == '"') {
+      out += "\"\"";
+    } else {
+      out += cp437_utf8(code);
+    }
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
 }
 
 }  // namespace
 
+// No UTF-8 glyph holds a comma or a quote, so the stored text alone says
+// whether the field needs quotes.
 void append_text_field(std::string& out, std::string_view cp437_text) {
-  const std::size_t start = out.size();
-  for (char c : without_trailing_blanks(cp437_text)) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7F) {
-      out += c;  // printable ASCII is itself in UTF-8
-    } else {
-      out += cp437_utf8(code);
-    }
+  const std::string_view text = without_trailing_blanks(cp437_text);
+  if (text.find_first_of(",\"") == std::string_view::npos) {
+    append_converted(out, text, false);
+    return;
   }
-  const std::string_view field = std::string_view(out).substr(start);
-  if (!needs_quotes(field)) return;
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  out.replace(start, std::string::npos, quoted);
+  out += '"';
+  append_converted(out, text, true);
+  out += '"';
 }
 
-int append_billing_file_rows(std::string& out, int number, const BillingFile& file,
-                             const FileFigures& figures) {
-  // The file's own fields once, then again at the start of each of its rows.
-  std::string file_fields;
-  append_file_fields(file_fields, number, file);
-  int rows = 0;
-  for (int k = 1; k <= payment_line_count; ++k) {
-    const PaymentLine& line = file.line(k);
-    if (!holds_anything(line)) continue;
-    out += file_fields;
-    out += static_cast<char>('0' + k);
-    out += ',';
-    append_text_field(out, line.date);
-    out += ',';
-    append_iso_date(out, line.date);
-    out += ',';
-    append_text_field(out, line.check_number);
-    out += ',';
-    append_amount(out, line.insurance_payment);
-    out += ',';
-    append_amount(out, line.own_payment);
-    out += ',';
-    append_amount(out, figures.balances[static_cast<std::size_t>(k)]);
-    out += row_end;
-    ++rows;
+void append_utf8_text(std::string& out, std::string_view cp437_text) {
+  append_converted(out, without_trailing_blanks(cp437_text), false);
+}
+
+void CsvTable::append_header(std::string& out) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += columns_[i].name;
   }
-  if (rows > 0) return rows;
-  out += file_fields;
-  out += ",,,,,,";
-  append_amount(out, file.total_charges);
   out += row_end;
-  return 1;
+}
+
+void CsvTable::append_row(std::string& out, const ExportRow& row, bool first_of_file) {
+  if (first_of_file) {
+    file_cells_.clear();
+    ends_.clear();
+    for (const ExportColumn& column : columns_) {
+      if (column.per_file) append_cell(file_cells_, column.kind, column.cell(row));
+      ends_.push_back(file_cells_.size());
+    }
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) out += ',';
+    const ExportColumn& column = columns_[i];
+    if (column.per_file) {
+      const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+      out.append(file_cells_, start, ends_[i] - start);
+    } else {
+      append_cell(out, column.kind, column.cell(row));
+    }
+  }
+  out += row_end;
 }
 
 }  // namespace claimpad::report

@@ -1,12 +1,18 @@
-// The export: CLAIMS.CSV in the current folder, one row per payment line
-// that holds anything (report_csv.h), in file order and line order, deleted
-// and damaged files left out. It is written to a temporary file beside it,
-// made durable and renamed over the old one, so a half-written export never
-// stands; on a failure the screen says why and the old CLAIMS.CSV, if any,
-// is untouched.
+// The export of the chosen drive, in the current folder: CLAIMS-C.CSV (one
+// row per payment line), BILLS-C.CSV (one row per billing file) and the
+// workbook CLAIMS-C.XLSX (report_workbook.h), named by the drive, in file
+// order, deleted and damaged files left out, from one pass over the store.
+//
+// Each file is written beside its final name first (the CSV files as
+// temporary files, the workbook in a private temporary folder), and only
+// once all three are whole and durable are they renamed into place, one
+// after another, and the folder made durable. So whatever fails, each of
+// the three is either the old file or the new one, and the screen says
+// which, and why.
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <optional>
 #include <string>
@@ -17,36 +23,48 @@
 #include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "report/report_workbook.h"
 
 namespace claimpad::report {
 
 namespace {
 
-constexpr const char* export_name = "CLAIMS.CSV";
-constexpr const char* temporary_prefix = "CLAIMS.CSV.new-";
 constexpr std::size_t flush_size = 64 * 1024;
+constexpr int file_column = 5;
+constexpr int about_column = 21;
+
+// The three files, in the order they are put in place.
+enum ExportFile { claims_file, bills_file, workbook_file };
+constexpr std::size_t export_file_count = 3;
+
+// "CLAIMS-C.CSV", "BILLS-C.CSV", "CLAIMS-C.XLSX" for drive C:.
+std::array<std::string, export_file_count> export_names(const std::string& drive_prefix) {
+  const std::string drive(1, drive_prefix.empty() ? 'C' : drive_prefix[0]);
+  return {"CLAIMS-" + drive + ".CSV", "BILLS-" + drive + ".CSV", "CLAIMS-" + drive + ".XLSX"};
+}
 
 struct ExportResult {
   std::optional<SystemCause> failure;  // nothing: written
-  bool replaced = false;               // the new file stands, even after a failure
-  long long rows = 0;
+  std::array<bool, export_file_count> replaced{};  // the new file stands, even after a failure
+  long long payment_rows = 0;
   int billing_files = 0;
 };
 
-// Stops the pass over the store when a write has failed.
-struct WriteFailed {};
+// Stops the export when a step has failed; the cause is noted first.
+struct ExportFailed {};
 
-// The temporary file of one export: removed again unless it was renamed.
+// A CSV file of one export, written to a temporary file beside its name:
+// removed again unless it was renamed.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(ExportFiles& files) : files_(files) {}
+  TemporaryFile(ExportFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
   ~TemporaryFile() {
     if (handle_ >= 0) files_.close(handle_);
     if (!path_.empty()) files_.remove(path_);
   }
 
   bool create() {
-    handle_ = files_.create_temporary(".", temporary_prefix, path_);
+    handle_ = files_.create_temporary(".", name_ + ".new-", path_);
     if (handle_ < 0) path_.clear();
     return handle_ >= 0;
   }
@@ -55,13 +73,15 @@ class TemporaryFile {
     bytes.clear();
     return written;
   }
-  // Synced, closed and renamed to its final name; true once it stands there.
-  bool commit() {
+  // Synced and closed; true once it is whole on the disk.
+  bool finish() {
     const bool synced = files_.sync(handle_);
     const int handle = handle_;
     handle_ = -1;
-    if (!files_.close(handle) || !synced) return false;
-    if (!files_.rename(path_, export_name)) return false;
+    return files_.close(handle) && synced;
+  }
+  bool put_in_place() {
+    if (!files_.rename(path_, name_)) return false;
     path_.clear();
     return true;
   }
@@ -69,41 +89,125 @@ class TemporaryFile {
 
  private:
   ExportFiles& files_;
+  std::string name_;
   int handle_ = -1;
   std::string path_;
 };
 
-SystemCause cause_of(const ExportFiles& files, const std::string& path) {
-  const FileFailure failure = files.last_failure();
-  return {failure.call, path.empty() ? export_name : path, failure.error};
-}
+// The private folder the workbook is made in, with whatever the library
+// leaves there: removed however the export ends.
+class PrivateFolder {
+ public:
+  PrivateFolder(ExportFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
+  ~PrivateFolder() {
+    if (!path_.empty()) files_.remove_folder(path_);
+  }
 
-ExportResult write_export(Program& program) {
-  ExportResult result;
-  TemporaryFile file(program.export_files);
-  if (!file.create()) {
-    result.failure = cause_of(program.export_files, {});
-    return result;
+  bool create() {
+    if (files_.create_private_folder(".", name_ + ".new-", path_)) return true;
+    path_.clear();
+    return false;
   }
-  std::string out;
-  out.reserve(flush_size * 2);
-  out += csv_header;
-  out += "\r\n";
-  try {
-    scan_store(program, [&](const ScannedFile& scanned) {
-      result.rows += append_billing_file_rows(out, scanned.number(), scanned.file(), scanned.figures());
-      ++result.billing_files;
-      if (out.size() >= flush_size && !file.write(out)) throw WriteFailed{};
-    });
-    if (!file.write(out) || !file.commit()) throw WriteFailed{};
-    result.replaced = true;
-    // The new name in the folder must outlast a crash as the bytes do.
-    if (!program.export_files.sync_folder(".")) throw WriteFailed{};
-  } catch (const WriteFailed&) {
-    result.failure = cause_of(program.export_files, file.path());
+  // The workbook's path in the folder.
+  std::string file() const { return path_ + "/" + name_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  ExportFiles& files_;
+  std::string name_;
+  std::string path_;
+};
+
+class ExportRun {
+ public:
+  explicit ExportRun(Program& program)
+      : program_(program),
+        files_(program.export_files),
+        names_(export_names(program.drive_prefix)),
+        claims_(files_, names_[claims_file]),
+        bills_(files_, names_[bills_file]),
+        folder_(files_, names_[workbook_file]) {}
+
+  ExportResult run() {
+    try {
+      make_temporaries();
+      write_files();
+      put_in_place();
+    } catch (const ExportFailed&) {
+    }
+    return result_;
   }
-  return result;
-}
+
+ private:
+  [[noreturn]] void fail(const std::string& path, const std::string& fallback_name) {
+    const FileFailure failure = files_.last_failure();
+    result_.failure = SystemCause{failure.call, path.empty() ? fallback_name : path, failure.error};
+    throw ExportFailed{};
+  }
+
+  void make_temporaries() {
+    if (!claims_.create()) fail({}, names_[claims_file]);
+    if (!bills_.create()) fail({}, names_[bills_file]);
+    if (!folder_.create()) fail({}, names_[workbook_file]);
+  }
+
+  void write_files() {
+    ExportWorkbook workbook(folder_.file(), folder_.path(), program_.drive_prefix, program_.today);
+    CsvTable claims_table(payment_columns);
+    CsvTable bills_table(bill_columns);
+    std::string claims_out, bills_out;
+    claims_out.reserve(flush_size * 2);
+    bills_out.reserve(flush_size * 2);
+    claims_table.append_header(claims_out);
+    bills_table.append_header(bills_out);
+    int damaged = 0;
+    scan_store(
+        program_,
+        [&](const ScannedFile& scanned) {
+          const ExportRow row{scanned.number(), scanned.file(), scanned.figures(), program_.today};
+          result_.payment_rows += for_each_payment_row(row, [&](const ExportRow& payment, bool first) {
+            claims_table.append_row(claims_out, payment, first);
+          });
+          bills_table.append_row(bills_out, row, true);
+          workbook.add_billing_file(row);
+          ++result_.billing_files;
+          if (claims_out.size() >= flush_size && !claims_.write(claims_out)) fail(claims_.path(), {});
+          if (bills_out.size() >= flush_size && !bills_.write(bills_out)) fail(bills_.path(), {});
+        },
+        [&damaged](int) { ++damaged; });
+    if (!claims_.write(claims_out) || !claims_.finish()) fail(claims_.path(), {});
+    if (!bills_.write(bills_out) || !bills_.finish()) fail(bills_.path(), {});
+    const std::string refused = workbook.finish(damaged);
+    if (!refused.empty()) {
+      result_.failure = SystemCause{"write", folder_.file(), 0, refused};
+      throw ExportFailed{};
+    }
+    if (!files_.seal(folder_.file())) fail(folder_.file(), {});
+  }
+
+  // One after another; a failure leaves the ones before it new and the
+  // others old. Then the folder, so the new names outlast a crash.
+  void put_in_place() {
+    if (!claims_.put_in_place()) fail(claims_.path(), {});
+    result_.replaced[claims_file] = true;
+    if (!bills_.put_in_place()) fail(bills_.path(), {});
+    result_.replaced[bills_file] = true;
+    if (!files_.rename(folder_.file(), names_[workbook_file])) fail(folder_.file(), {});
+    result_.replaced[workbook_file] = true;
+    if (!files_.sync_folder(".")) fail(".", {});
+  }
+
+  Program& program_;
+  ExportFiles& files_;
+  std::array<std::string, export_file_count> names_;
+  TemporaryFile claims_;
+  TemporaryFile bills_;
+  PrivateFolder folder_;
+  ExportResult result_;
+
+ public:
+  const std::array<std::string, export_file_count>& names() const { return names_; }
+};
 
 // The current folder as the screen can show it: UTF-8 turned back into
 // code page 437, a character it does not have as "?".
@@ -125,28 +229,57 @@ std::string shown_folder() {
   return shown;
 }
 
-}  // namespace
+void show_written(Program& program, const ExportResult& result,
+                  const std::array<std::string, export_file_count>& names) {
+  print_at(program, 6, file_column,
+           "WROTE THE EXPORT OF " + std::to_string(result.billing_files) + " BILLING FILES:");
+  const std::string abouts[export_file_count] = {
+      std::to_string(result.payment_rows) + " ROWS, ONE PER PAYMENT LINE",
+      std::to_string(result.billing_files) + " ROWS, ONE PER BILLING FILE",
+      "SUMMARY, BILLS, PAYMENTS AND AGING SHEETS",
+  };
+  for (std::size_t i = 0; i < export_file_count; ++i) {
+    print_at(program, 8 + static_cast<int>(i), file_column, names[i]);
+    print_at(program, 8 + static_cast<int>(i), about_column, abouts[i]);
+  }
+  print_at(program, 12, file_column, "IN THE FOLDER");
+  print_wrapped(program, 13, shown_folder());
+}
 
+void show_failed(Program& program, const ExportResult& result,
+                 const std::array<std::string, export_file_count>& names) {
+  print_at(program, 6, file_column, "THE EXPORT FAILED:");
+  print_wrapped(program, 7, describe_cause(*result.failure));
+  // The folder sync is the one step after the renames: what failed there
+  // is only whether the new names outlast a crash.
+  const bool all_replaced = result.replaced[export_file_count - 1];
+  for (std::size_t i = 0; i < export_file_count; ++i) {
+    const int row = 11 + static_cast<int>(i);
+    print_at(program, row, file_column, names[i]);
+    print_at(program, row, about_column,
+             !result.replaced[i] ? "IS AS IT WAS."
+             : all_replaced      ? "IS NEW, BUT MAY NOT OUTLAST A CRASH."
+                                 : "IS NEW.");
+  }
+  print_at(program, 15, file_column, "IN THE FOLDER");
+  print_wrapped(program, 16, shown_folder());
+}
+
+}  // namespace
 
 Step run_export(Program& program, const Step&) {
   draw_frame(program, "EXPORT");
-  print_at(program, 10, 5, "WRITING CLAIMS.CSV ...");
+  print_at(program, 6, file_column, "WRITING THE EXPORT ...");
   program.screen.present();
-  const ExportResult result = write_export(program);
+  ExportRun run(program);
+  const ExportResult result = run.run();
   draw_frame(program, "EXPORT");
   if (result.failure) {
-    print_at(program, 8, 5, "THE EXPORT FAILED:");
-    print_wrapped(program, 10, describe_cause(*result.failure));
-    print_at(program, 14, 5,
-             result.replaced ? "CLAIMS.CSV IS WRITTEN, BUT MAY NOT OUTLAST A CRASH."
-                             : "CLAIMS.CSV IS AS IT WAS.");
+    show_failed(program, result, run.names());
   } else {
-    print_at(program, 8, 5,
-             "WROTE " + std::to_string(result.rows) + " ROWS FOR " +
-                 std::to_string(result.billing_files) + " BILLING FILES, AND THE HEADER, TO");
-    print_wrapped(program, 10, shown_folder() + "/" + export_name);
+    show_written(program, result, run.names());
   }
-  show_note(program, "E WRITES IT AGAIN.");
+  show_note(program, "E WRITES THEM AGAIN.");
   return wait_for_report_key(program);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace claimpad::report {
 
@@ -21,6 +23,13 @@ class PosixExportFiles final : public ExportFiles {
     // Medical data is private, whatever the umask says.
     ::fchmod(fd, 0600);
     return fd;
+  }
+
+  bool create_private_folder(const std::string& folder, const std::string& prefix,
+                             std::string& path) override {
+    path = folder + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) return refused("mkdir");
+    return true;
   }
 
   bool write(int handle, std::string_view bytes) override {
@@ -49,7 +58,22 @@ class PosixExportFiles final : public ExportFiles {
     return claimpad::sync_folder(folder) || refused("fsync");
   }
 
+  bool seal(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return refused("open");
+    if ((::fchmod(fd, 0600) != 0 && refused("chmod")) || !sync(fd)) {
+      ::close(fd);
+      return false;
+    }
+    return close(fd);
+  }
+
   void remove(const std::string& path) override { ::unlink(path.c_str()); }
+
+  void remove_folder(const std::string& path) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
 
   FileFailure last_failure() const override { return failure_; }
 

@@ -119,8 +119,8 @@ PrintTable aging_table(Program& program) {
                    {},
                    false,
                    {}};
-  for (std::size_t i = 0; i < aging_bands.size(); ++i) {
-    table.rows.push_back({{PrintCell::of_text(aging_bands[i].label),
+  for (std::size_t i = 0; i < aging_buckets.size(); ++i) {
+    table.rows.push_back({{PrintCell::of_text(aging_buckets[i].label),
                            PrintCell::of_count(figures.bands[i].files),
                            PrintCell::of_amount(figures.bands[i].open)}});
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cents.h"
+#include "report/report_aging_buckets.h"
 #include "report/report_order.h"
 #include "report/report_program.h"
 #include "store/name_key.h"
@@ -101,25 +102,14 @@ const OpenItem& open_item_at(const std::vector<OpenItem>& items, OpenItemOrder& 
 // item with no date.
 std::optional<int> open_item_age(const OpenItem& item, const CalendarDate& today);
 
-// Aging of the open files: how many and how much, per age band.
-struct AgingBand {
-  std::string_view label;
-  int most_days;  // the oldest age that still belongs here
-};
-inline constexpr std::array<AgingBand, 6> aging_bands = {{
-    {"0-30 DAYS", 30},
-    {"31-60 DAYS", 60},
-    {"61-90 DAYS", 90},
-    {"91-180 DAYS", 180},
-    {"OVER 180 DAYS", 0x7FFFFFFF},
-    {"NO DATE", 0},
-}};
+// Aging of the open files: how many and how much, per age bucket
+// (report_aging_buckets.h).
 struct AgingTally {
   int files = 0;
   Cents open = 0;
 };
 struct AgingFigures {
-  std::array<AgingTally, aging_bands.size()> bands{};
+  std::array<AgingTally, aging_buckets.size()> bands{};
   AgingTally total;
 };
 AgingFigures add_up_aging(Program& program);

@@ -55,6 +55,12 @@ class LineInput {
   // column leaves nothing of the echo beside it. Cursor and colour stay.
   void erase_echo();
 
+  // The message line in the bar colour, for a screen that refuses a value
+  // the entry took (a number that names nothing there); the next entry
+  // taken clears it, or clear_message in the screen colour.
+  void show_message(std::string_view message);
+  void clear_message();
+
   // The line editor alone: reads one line into the entry line.
   void read_entry_line();
   std::string_view entry_line() const {
@@ -79,8 +85,6 @@ class LineInput {
   void return_to_field();
   Place echo_start() const;
   void move_to(Place place);
-  void show_message(std::string_view message);
-  void clear_message();
   void print_message_line(std::string_view message, unsigned char attribute);
   void print_elsewhere(Place place, std::string_view text, int cells, unsigned char attribute);
 

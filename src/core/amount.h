@@ -8,7 +8,9 @@
 // the same on every screen, in every report and in every export.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -17,32 +19,60 @@ namespace claimpad {
 // The double nearest a whole number of cents, by way of the value's
 // free-format digits (fourteen significant ones) rounded at the second
 // decimal as the masks round them (a final 5 away from zero). A zero is
-// never negative. round_to_cent comes here for every value not already on
-// a cent; out of line, since it builds a text.
+// never negative. The rule every rounding to the cent keeps; out of line,
+// since it builds a text.
 double round_to_cent_through_text(double value);
 
-// The same double as round_to_cent_through_text. Inline, with the value
-// itself when it already is the double nearest a whole number of cents
-// (every amount a store of this program holds, and most balances): the
-// text rounding would give back that same double, and a report rounds
-// every amount and balance of a store.
+// The same double as round_to_cent_through_text, worked out in whole
+// numbers from the value's exact binary form, without any text; nothing
+// when the value lies within a quarter cent of a half cent (where the
+// text's own rounding rule decides), is 2^30 or more in size, or is not a
+// number. Inline: a report rounds every amount and balance of a store.
 //
-// Below quick_limit a value has at most eleven significant digits up to
-// its cents, so its fourteen free-format digits lie within a few
-// thousandths of a cent of it and the text rounding can only give its
-// nearest cent n. The value is on that cent when it is the double nearest
-// n / 100, which the division gives exactly (n is a whole double below
-// 2^37). n comes from adding and taking away 1.5 x 2^52, which rounds a
-// double below 2^51 to a whole number in the current rounding (to nearest:
-// a tie of a half cannot be on a cent anyway).
-inline double round_to_cent(double value) {
-  constexpr double quick_limit = 1e9;
-  constexpr double whole_number_rounder = 0x1.8p52;
-  if (value == 0) return 0.0;  // never -0
-  if (std::fabs(value) < quick_limit) {
-    const double cents = (value * 100 + whole_number_rounder) - whole_number_rounder;
-    if (cents / 100 == value) return value;
+// Why it is the same: below 2^30 a value has at most ten integer digits,
+// so its fourteen free-format digits lie within 0.0002 of it (the last of
+// them at most one and a half places off), far less than a quarter cent.
+// A value more than a quarter cent from any half cent therefore has the
+// same nearest cent n as its text, and the text rounds to n as well; the
+// double the text gives for n / 100 is the double nearest it, which is
+// what the division gives (n is a whole double below 2^37).
+//
+// The value is m x 2^-s exactly (m the 53-bit significand); 100m fits in 64
+// bits, so its whole cents are 100m >> s and the part of a cent left over
+// is the low s bits, compared with quarters of 2^s.
+inline std::optional<double> round_to_cent_exactly(double value) {
+  constexpr int fraction_bits = 52;
+  constexpr int exponent_bias = 1023;
+  constexpr int least_exponent = -9;  // below 2^-9 (under a fifth of a cent): 0
+  constexpr int limit_exponent = 30;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int exponent =
+      static_cast<int>((bits >> fraction_bits) & 0x7FF) - exponent_bias;
+  if (exponent < least_exponent) return 0.0;  // a zero too, never -0
+  if (exponent >= limit_exponent) return std::nullopt;
+  const std::uint64_t significand =
+      (bits & ((std::uint64_t{1} << fraction_bits) - 1)) | (std::uint64_t{1} << fraction_bits);
+  const int shift = fraction_bits - exponent;  // 23 to 61
+  const std::uint64_t scaled = significand * 100;
+  std::uint64_t cents = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t quarter = std::uint64_t{1} << (shift - 2);
+  if (rest > 3 * quarter) {
+    ++cents;
+  } else if (rest >= quarter) {
+    return std::nullopt;
   }
+  if (cents == 0) return 0.0;
+  const double rounded = static_cast<double>(cents) / 100;
+  return std::signbit(value) ? -rounded : rounded;
+}
+
+// The double nearest a whole number of cents, rounded as the masks round:
+// in whole numbers where that decides it (every amount a store holds and
+// every running balance, which lie within a few last places of a cent),
+// through the text otherwise.
+inline double round_to_cent(double value) {
+  if (const std::optional<double> rounded = round_to_cent_exactly(value)) return *rounded;
   return round_to_cent_through_text(value);
 }
 

@@ -105,13 +105,17 @@ void append_digits(std::string& text, int value, int width) {
 
 }  // namespace
 
+void append_iso_text(std::string& out, const CalendarDate& date) {
+  append_digits(out, date.year, 4);
+  out += '-';
+  append_digits(out, date.month, 2);
+  out += '-';
+  append_digits(out, date.day, 2);
+}
+
 std::string iso_text(const CalendarDate& date) {
   std::string text;
-  append_digits(text, date.year, 4);
-  text += '-';
-  append_digits(text, date.month, 2);
-  text += '-';
-  append_digits(text, date.day, 2);
+  append_iso_text(text, date);
   return text;
 }
 

@@ -47,6 +47,8 @@ int day_number(const CalendarDate& date);
 int age_in_days(const CalendarDate& date, const CalendarDate& today);
 
 std::string iso_text(const CalendarDate& date);  // "2026-03-05"
+// The same text appended: an export writes one for every date it has.
+void append_iso_text(std::string& out, const CalendarDate& date);
 std::string us_text(const CalendarDate& date);   // "03/05/2026", as the screens show today
 
 // The local date of the system's clock.

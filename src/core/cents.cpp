@@ -2,7 +2,7 @@
 
 namespace claimpad {
 
-std::string cents_text(Cents cents, bool thousands_commas) {
+void append_cents_text(std::string& out, Cents cents, bool thousands_commas) {
   // Unsigned, so that the most negative value has a magnitude too.
   std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents)
                                       : static_cast<std::uint64_t>(cents);
@@ -21,7 +21,13 @@ std::string cents_text(Cents cents, bool thousands_commas) {
     ++integer_digits;
   } while (magnitude != 0);
   if (cents < 0) digits[--at] = '-';
-  return std::string(digits + at, sizeof digits - static_cast<std::size_t>(at));
+  out.append(digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+std::string cents_text(Cents cents, bool thousands_commas) {
+  std::string text;
+  append_cents_text(text, cents, thousands_commas);
+  return text;
 }
 
 }  // namespace claimpad

@@ -25,5 +25,7 @@ inline Cents whole_cents(double held) {
 // thousands commas (as the screens show sums), "-1234.50" without (as an
 // export writes them).
 std::string cents_text(Cents cents, bool thousands_commas);
+// The same text appended: an export writes one for every amount it has.
+void append_cents_text(std::string& out, Cents cents, bool thousands_commas);
 
 }  // namespace claimpad

@@ -18,6 +18,7 @@ void clear_billing_file(BillingFile& file) {
     line.insurance_payment = 0;
     line.own_payment = 0;
   }
+  clear_follow_up(file.follow_up);
   file.damaged = DamagedAmounts{};
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "store/follow_up.h"
+
 namespace claimpad {
 
 struct PaymentLine {
@@ -58,6 +60,7 @@ struct BillingFile {
   double total_charges = 0;
   std::string account_number;
   std::array<PaymentLine, payment_line_count> payment_lines;  // line k is payment_lines[k - 1]
+  FollowUp follow_up;
   DamagedAmounts damaged;
 
   PaymentLine& line(int k) { return payment_lines[k - 1]; }
@@ -67,8 +70,8 @@ struct BillingFile {
 // The store holds at most this many: the count must fit a 16-bit integer.
 inline constexpr int max_billing_files = 32767;
 
-// Blanks the texts (each as wide as the field table says) and zeroes the
-// amounts; nothing is damaged any more.
+// Blanks the texts (each as wide as the field table says), zeroes the
+// amounts and takes the follow-up data away; nothing is damaged any more.
 void clear_billing_file(BillingFile& file);
 
 // balance k = balance k-1 - (insurance k + own payment k), rounded to the

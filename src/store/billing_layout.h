@@ -26,6 +26,12 @@ inline constexpr TextField provider_field{20, 20, 20};
 inline constexpr TextField account_number_field{15, 15, 15};
 inline constexpr TextField line_date_field{10, 8, 10};
 inline constexpr TextField check_number_field{8, 7, 10};
+// The follow-up data of a billing file (its seventh part, below).
+inline constexpr TextField claim_number_field{20, 20, 20};
+inline constexpr TextField follow_up_date_field{10, 10, 10};
+inline constexpr TextField note_field{60, 60, 60};
+// The status is one digit, 1 to 7, or a blank for none.
+inline constexpr int status_width = 1;
 // An amount is an 8-byte IEEE double, least significant byte first.
 inline constexpr int amount_width = 8;
 
@@ -33,7 +39,8 @@ inline constexpr int amount_width = 8;
 constexpr bool fits(const TextField& field) { return field.typed_limit <= field.stored_width; }
 static_assert(fits(header_date_field) && fits(patient_field) && fits(reason_field) &&
               fits(provider_field) && fits(account_number_field) && fits(line_date_field) &&
-              fits(check_number_field));
+              fits(check_number_field) && fits(claim_number_field) &&
+              fits(follow_up_date_field) && fits(note_field));
 
 // What one record field of a part file holds.
 enum class FieldKind {
@@ -47,6 +54,10 @@ enum class FieldKind {
   line_insurance,
   line_own,
   line_check_number,
+  claim_number,
+  status,
+  follow_up_date,
+  note,
 };
 
 struct RecordField {
@@ -63,6 +74,10 @@ constexpr int width_of(FieldKind kind) {
     case FieldKind::account_number: return account_number_field.stored_width;
     case FieldKind::line_date: return line_date_field.stored_width;
     case FieldKind::line_check_number: return check_number_field.stored_width;
+    case FieldKind::claim_number: return claim_number_field.stored_width;
+    case FieldKind::status: return status_width;
+    case FieldKind::follow_up_date: return follow_up_date_field.stored_width;
+    case FieldKind::note: return note_field.stored_width;
     case FieldKind::total_charges:
     case FieldKind::line_insurance:
     case FieldKind::line_own: return amount_width;
@@ -125,6 +140,24 @@ constexpr bool fills_its_record(const PartFile& part) {
 static_assert(fills_its_record(part_files[0]) && fills_its_record(part_files[1]) &&
               fills_its_record(part_files[2]) && fills_its_record(part_files[3]) &&
               fills_its_record(part_files[4]) && fills_its_record(part_files[5]));
+
+// The seventh part: the follow-up data of billing file k as its record k.
+// It is not one of the six: a store without it holds no follow-up data and
+// is read and written exactly as before; once a save sets follow-up data it
+// is made at the length of the six and kept in step with them.
+inline constexpr PartFile follow_up_part = {
+    "PART77.CLM", 91, 4,
+    {{{FieldKind::claim_number}, {FieldKind::status}, {FieldKind::follow_up_date},
+      {FieldKind::note}}}};
+static_assert(fills_its_record(follow_up_part));
+
+// The most parts a store has: the six, and the seventh once it holds
+// follow-up data. Counted from 0, the seventh is part 6.
+inline constexpr int most_parts = part_count + 1;
+inline constexpr int follow_up_index = part_count;
+constexpr const PartFile& layout_of(int part) {
+  return part < part_count ? part_files[static_cast<std::size_t>(part)] : follow_up_part;
+}
 
 // The record fields of all six parts together (42).
 constexpr std::size_t total_field_count() {

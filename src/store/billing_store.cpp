@@ -22,8 +22,11 @@ int count_of(double records) {
 }
 
 std::string part_name(std::string_view drive_prefix, int part) {
-  return std::string(drive_prefix) + part_files[part].name;
+  return std::string(drive_prefix) + layout_of(part).name;
 }
+
+// The record files' number of the seventh part.
+constexpr int follow_up_file = follow_up_index + 1;
 
 }  // namespace
 
@@ -54,6 +57,13 @@ void BillingStore::open_for_reading(std::string_view drive_prefix) {
 }
 
 void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
+  drive_prefix_ = drive_prefix;
+  // The seventh part is opened when it is there; the store has it only
+  // when it holds anything (check_agreement).
+  if (files_.exists(part_name(drive_prefix, follow_up_index))) {
+    files_.open_random(follow_up_file, part_name(drive_prefix, follow_up_index),
+                       follow_up_part.record_length, access_code);
+  }
   const auto open_part = [&](int i) {
     files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
   };
@@ -90,7 +100,14 @@ void BillingStore::check_agreement(std::string_view drive_prefix) {
   for (int i = 0; i < part_count; ++i) {
     lengths[i] = static_cast<std::uint64_t>(files_.file_length(i + 1));
   }
-  const StoreShape shape = shape_of(lengths);
+  std::optional<std::uint64_t> follow_up_length;
+  if (files_.is_open(follow_up_file)) {
+    follow_up_length = static_cast<std::uint64_t>(files_.file_length(follow_up_file));
+    // An empty seventh part counts as absent (a save that makes it opens
+    // it again).
+    if (*follow_up_length == 0) files_.close_file(follow_up_file);
+  }
+  const StoreShape shape = shape_of(lengths, follow_up_length);
   if (!shape.agrees()) refuse_shape(shape, files_.path_of(1), drive_prefix);
 }
 
@@ -109,6 +126,14 @@ void BillingStore::declare_layouts() {
     }
     files_.declare_fields(i + 1, std::span<const FieldBinding>(bindings.data(), part.field_count));
   }
+  declare_follow_up_layout();
+}
+
+// The seventh part's record is one field: follow_up.h cuts it.
+void BillingStore::declare_follow_up_layout() {
+  if (files_.is_open(follow_up_file)) {
+    files_.declare_fields(follow_up_file, {{follow_up_part.record_length, &follow_up_record_}});
+  }
 }
 
 void BillingStore::refuse(std::string notice) {
@@ -120,6 +145,9 @@ OpenParts BillingStore::open_parts_view() {
   OpenParts parts;
   for (int i = 0; i < part_count; ++i) {
     parts[i] = {files_.handle_of(i + 1), files_.path_of(i + 1)};
+  }
+  if (files_.is_open(follow_up_file)) {
+    parts[follow_up_index] = {files_.handle_of(follow_up_file), files_.path_of(follow_up_file)};
   }
   return parts;
 }
@@ -135,10 +163,22 @@ int BillingStore::count_billing_files() {
 void BillingStore::load_billing_file(BillingFile& file, double k) {
   for (int part = 1; part <= part_count; ++part) files_.get_record(part, k);
   decode_billing_file(fields_, file);
+  if (files_.is_open(follow_up_file)) {
+    files_.get_record(follow_up_file, k);
+    file.follow_up = decode_follow_up(follow_up_record_);
+  } else {
+    clear_follow_up(file.follow_up);
+  }
+}
+
+void BillingStore::encode_for_write(const BillingFile& file) {
+  encode_billing_file(file, fields_);
+  follow_up_record_ = encode_follow_up(file.follow_up);
+  follow_up_set_ = follow_up_is_set(file.follow_up);
 }
 
 void BillingStore::append_billing_file(BillingFile& file, int billing_file_count) {
-  encode_billing_file(file, fields_);
+  encode_for_write(file);
   // A full store refuses the append before any part file is touched.
   if (billing_file_count >= max_billing_files) raise_error(11, ErrorSite::append_billing_file);
   write_record(billing_file_count + 1);
@@ -146,14 +186,14 @@ void BillingStore::append_billing_file(BillingFile& file, int billing_file_count
 }
 
 void BillingStore::rewrite_billing_file(BillingFile& file, double k) {
-  encode_billing_file(file, fields_);
+  encode_for_write(file);
   write_record(k);
   clear_billing_file(file);
 }
 
 void BillingStore::delete_billing_file(BillingFile& file, double k) {
   clear_billing_file(file);
-  encode_billing_file(file, fields_);
+  encode_for_write(file);
   write_record(k);
 }
 
@@ -169,29 +209,68 @@ void BillingStore::write_record(double k) {
   close_all();
 }
 
-// All six parts at one record number, in the order 1 to 6, inside the
-// journal: it is made durable first, the parts are written and synced, and
-// its removal is the moment the write counts.
+// All six parts at one record number, in the order 1 to 6, and the seventh
+// when the store has it or this save makes it, inside the journal: it is
+// made durable first, the parts are written and synced, and its removal is
+// the moment the write counts.
 void BillingStore::write_record_in_journal(double k) {
   FileSystem& files = files_.file_system();
+  // The first save that sets follow-up data makes the seventh part (empty
+  // here, at its full length below), named by the journal like the six.
+  const bool making_follow_up = follow_up_set_ && !files_.is_open(follow_up_file);
+  if (making_follow_up) {
+    files_.open_random(follow_up_file, part_name(drive_prefix_, follow_up_index),
+                       follow_up_part.record_length, RecordFiles::exclusive_access);
+    // Binding a field blanks it: the record to write is kept over it.
+    const std::string record = follow_up_record_;
+    declare_follow_up_layout();
+    follow_up_record_ = record;
+  }
+  const int written_parts = files_.is_open(follow_up_file) ? most_parts : part_count;
   const OpenParts parts = open_parts_view();
-  std::array<std::uint64_t, part_count> offsets;
+  std::array<std::uint64_t, most_parts> offsets{};
   // The record number is checked before anything is written.
-  for (int i = 0; i < part_count; ++i) {
+  for (int i = 0; i < written_parts; ++i) {
     offsets[i] = static_cast<std::uint64_t>(files_.offset_of(i + 1, k));
   }
   const std::string journal = journal_path();
-  std::array<std::string_view, part_count> new_records;
-  for (int i = 0; i < part_count; ++i) new_records[i] = files_.record_to_put(i + 1);
+  std::array<std::string_view, most_parts> new_records{};
+  for (int i = 0; i < written_parts; ++i) new_records[i] = files_.record_to_put(i + 1);
   const SavedParts saved = save_parts(files, parts, offsets, new_records, ErrorSite::journal);
   write_journal(files, journal, saved, ErrorSite::journal);
   try {
     for (int part = 1; part <= part_count; ++part) files_.put_record(part, k);
-    for (int part = 1; part <= part_count; ++part) files_.sync_file(part);
+    if (making_follow_up) {
+      make_follow_up_part(parts[follow_up_index], saved[0], new_records[follow_up_index], k);
+    } else if (written_parts == most_parts) {
+      files_.put_record(follow_up_file, k);
+    }
+    for (int part = 1; part <= written_parts; ++part) files_.sync_file(part);
     remove_journal(files, journal, ErrorSite::journal);
   } catch (RunTimeError& error) {
     undo_write(parts, journal, saved, error);
     throw;
+  }
+}
+
+// The seventh part made at the length of the six after the save in one
+// write: every record blank (no follow-up data) but the saved one, so that
+// record k holds nothing or its new bytes however the write is cut short,
+// as the journal's rollback checks.
+void BillingStore::make_follow_up_part(const OpenPart& part, const SavedPart& first,
+                                       std::string_view record, double k) {
+  const auto first_length = static_cast<std::uint64_t>(part_files[0].record_length);
+  const auto number = static_cast<std::uint64_t>(round_half_even(k));
+  const std::uint64_t records = std::max(first.length / first_length, number);
+  const auto record_length = static_cast<std::size_t>(follow_up_part.record_length);
+  std::string bytes(static_cast<std::size_t>(records) * record_length, ' ');
+  bytes.replace(static_cast<std::size_t>(number - 1) * record_length, record_length, record);
+  FileSystem& files = files_.file_system();
+  const long long written = files.write_at(part.handle, bytes.data(), bytes.size(), 0);
+  if (written != static_cast<long long>(bytes.size())) {
+    const FileFailure failure = files.last_failure();
+    raise_system_error(written < 0 ? 21 : 12, ErrorSite::put_record, failure.call, part.path,
+                       failure.error);
   }
 }
 

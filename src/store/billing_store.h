@@ -66,6 +66,10 @@ class BillingStore {
   [[noreturn]] void refuse_shape(const StoreShape& shape, const std::string& part_path,
                                  std::string_view drive_prefix);
   OpenParts open_parts_view();
+  void declare_follow_up_layout();
+  void encode_for_write(const BillingFile& file);
+  void make_follow_up_part(const OpenPart& part, const SavedPart& first, std::string_view record,
+                           double k);
   std::string journal_path();
   void write_record(double k);
   void write_record_in_journal(double k);
@@ -76,6 +80,11 @@ class BillingStore {
   // The record fields, bound to the six layouts in part order; separate
   // from the working copy.
   RecordFields fields_;
+  // The record of the seventh part, bound to its one field, and whether the
+  // billing file being written holds follow-up data.
+  std::string follow_up_record_;
+  bool follow_up_set_ = false;
+  std::string drive_prefix_;
 };
 
 }  // namespace claimpad

@@ -18,6 +18,9 @@ std::optional<int> drive_of_key(unsigned char key);
 // "A:", "B:" or "C:" for a drive key, or empty for a key that names no drive.
 std::string_view drive_prefix(unsigned char key);
 
+// The drive a command-line argument names: "A", "b" or "C:".
+std::optional<int> drive_of_argument(std::string_view argument);
+
 // The drive of a file name's "A:" prefix, or nothing when it has none.
 std::optional<int> drive_of_name(std::string_view name);
 // The drive a command line names: "A", "b" or "C:", or nothing.

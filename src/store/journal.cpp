@@ -38,17 +38,25 @@ bool holds_old(std::string_view held, const SavedPart& part, std::size_t from, s
 // bytes or its new ones.
 std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
                    ErrorSite site) {
-  for (int i = 0; i < part_count; ++i) {
+  // The records of the store after the save: the seventh part that the save
+  // makes is written at that full length.
+  const auto first_length = static_cast<std::uint64_t>(part_files[0].record_length);
+  const std::uint64_t records_after =
+      std::max(saved[0].length / first_length, saved[0].offset / first_length + 1);
+  for (int i = 0; i < saved.count(); ++i) {
     const SavedPart& part = saved[i];
     const OpenPart& open = parts[i];
-    const int record_length = part_files[i].record_length;
-    const std::uint64_t after = std::max(part.length, part.offset + record_length);
+    const int record_length = layout_of(i).record_length;
+    std::uint64_t after = std::max(part.length, part.offset + record_length);
+    if (i == follow_up_index && part.length == 0) {
+      after = std::max(after, records_after * static_cast<std::uint64_t>(record_length));
+    }
     long long length = 0;
     if (open.handle >= 0 && (length = files.length(open.handle)) < 0) {
       fail(files, 21, site, open.path);
     }
     const auto now = static_cast<std::uint64_t>(length);
-    const std::string name = part_files[i].name;
+    const std::string name = layout_of(i).name;
     if (now < part.length || now > after) {
       return name + " is " + std::to_string(now) + " bytes, where the save leaves it " +
              (part.length == after ? std::to_string(after)
@@ -87,17 +95,18 @@ std::string journal_path_beside(const std::string& part_path) {
 }
 
 SavedParts save_parts(FileSystem& files, const OpenParts& parts,
-                      const std::array<std::uint64_t, part_count>& offsets,
-                      const std::array<std::string_view, part_count>& new_records,
+                      const std::array<std::uint64_t, most_parts>& offsets,
+                      const std::array<std::string_view, most_parts>& new_records,
                       ErrorSite site) {
   SavedParts saved;
-  for (int i = 0; i < part_count; ++i) {
+  saved[follow_up_index].named = parts[follow_up_index].handle >= 0;
+  for (int i = 0; i < saved.count(); ++i) {
     const long long length = files.length(parts[i].handle);
     if (length < 0) fail(files, 21, site, parts[i].path);
     SavedPart& part = saved[i];
     part.length = static_cast<std::uint64_t>(length);
     part.offset = offsets[i];
-    const std::uint64_t record_length = static_cast<std::uint64_t>(part_files[i].record_length);
+    const std::uint64_t record_length = static_cast<std::uint64_t>(layout_of(i).record_length);
     const std::uint64_t count =
         part.offset >= part.length ? 0 : std::min(part.length - part.offset, record_length);
     part.bytes.assign(static_cast<std::size_t>(count), '\0');
@@ -129,10 +138,12 @@ void write_journal(FileSystem& files, const std::string& path, const SavedParts&
 
 void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
                    ErrorSite site) {
-  for (int i = 0; i < part_count; ++i) {
+  for (int i = 0; i < saved.count(); ++i) {
     const SavedPart& part = saved[i];
     if (!part.named) continue;
     const int handle = parts[i].handle;
+    // A seventh part that the save was making and that is gone already.
+    if (i == follow_up_index && handle < 0 && part.length == 0) continue;
     if (!part.bytes.empty()) {
       const long long written = files.write_at(handle, part.bytes.data(), part.bytes.size(),
                                                part.offset);
@@ -141,6 +152,12 @@ void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& 
     }
     if (!files.truncate(handle, part.length) || !files.sync(handle)) {
       fail(files, 21, site, parts[i].path);
+    }
+    // The save made the seventh part: rolled back, the store has none again.
+    if (i == follow_up_index && part.length == 0) {
+      if (!files.remove(parts[i].path) || !files.sync_folder(folder_of(parts[i].path))) {
+        fail(files, 21, site, parts[i].path);
+      }
     }
   }
 }

@@ -38,28 +38,30 @@ class FileSystem;
 inline constexpr const char* journal_name = "PARTS.JNL";
 
 // A part the caller holds open, by its handle in the FileSystem (-1 for a
-// part that is missing).
+// part that is missing). The seventh (follow_up_index) is held only by a
+// store that has it or is making it; a save names it then.
 struct OpenPart {
   int handle = -1;
   std::string path;
 };
-using OpenParts = std::array<OpenPart, part_count>;
+using OpenParts = std::array<OpenPart, most_parts>;
 
 // The journal that lies beside a part file.
 std::string journal_path_beside(const std::string& part_path);
 
 // What the journal must keep of each part before its record at `offsets`
-// (a byte offset for each part) changes to `new_records`.
+// (a byte offset for each part) changes to `new_records`; the seventh only
+// when it is held.
 SavedParts save_parts(FileSystem& files, const OpenParts& parts,
-                      const std::array<std::uint64_t, part_count>& offsets,
-                      const std::array<std::string_view, part_count>& new_records,
+                      const std::array<std::uint64_t, most_parts>& offsets,
+                      const std::array<std::string_view, most_parts>& new_records,
                       ErrorSite site);
 // Makes the journal and syncs it and its folder. When that fails, what was
 // made of it is removed again as far as the system lets.
 void write_journal(FileSystem& files, const std::string& path, const SavedParts& saved,
                    ErrorSite site);
 // Gives every part the journal names its saved bytes and length back, and
-// syncs it.
+// syncs it. A seventh part that the save made (saved empty) is removed.
 void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
                    ErrorSite site);
 // Removes the journal and syncs its folder.

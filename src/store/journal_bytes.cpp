@@ -100,19 +100,21 @@ std::string records_text(std::uint64_t count) {
 // the store or the one an append adds. Empty when they are.
 std::string description_fault(const SavedParts& parts) {
   const auto records_in = [](const SavedPart& part, int i) {
-    return part.length / static_cast<std::uint64_t>(part_files[i].record_length);
+    return part.length / static_cast<std::uint64_t>(layout_of(i).record_length);
   };
-  for (int i = 0; i < part_count; ++i) {
-    if (parts[i].length % static_cast<std::uint64_t>(part_files[i].record_length) != 0) {
-      return std::string("it gives ") + part_files[i].name + " a length of " +
+  for (int i = 0; i < parts.count(); ++i) {
+    if (parts[i].length % static_cast<std::uint64_t>(layout_of(i).record_length) != 0) {
+      return std::string("it gives ") + layout_of(i).name + " a length of " +
              std::to_string(parts[i].length) + " bytes, no whole number of records";
     }
   }
   const std::uint64_t records = records_in(parts[0], 0);
-  for (int i = 1; i < part_count; ++i) {
+  for (int i = 1; i < parts.count(); ++i) {
+    // The save that makes the seventh part finds it empty.
+    if (i == follow_up_index && parts[i].length == 0) continue;
     if (records_in(parts[i], i) != records) {
       return std::string("its lengths give different counts: ") + part_files[0].name + " " +
-             records_text(records) + ", " + part_files[i].name + " " +
+             records_text(records) + ", " + layout_of(i).name + " " +
              records_text(records_in(parts[i], i));
     }
   }
@@ -121,11 +123,11 @@ std::string description_fault(const SavedParts& parts) {
            std::to_string(max_billing_files) + " a store holds";
   }
   const std::uint64_t saved_record = parts[0].offset / part_files[0].record_length + 1;
-  for (int i = 1; i < part_count; ++i) {
-    const std::uint64_t other = parts[i].offset / part_files[i].record_length + 1;
+  for (int i = 1; i < parts.count(); ++i) {
+    const std::uint64_t other = parts[i].offset / layout_of(i).record_length + 1;
     if (other != saved_record) {
       return "it saves record " + std::to_string(saved_record) + " of " + part_files[0].name +
-             " but record " + std::to_string(other) + " of " + part_files[i].name;
+             " but record " + std::to_string(other) + " of " + layout_of(i).name;
     }
   }
   // An append adds the record after the last, and never to a full store.
@@ -162,7 +164,8 @@ std::uint32_t journal_checksum(std::string_view bytes) { return crc32_of(bytes);
 
 std::size_t largest_journal() {
   std::size_t size = header_size + checksum_size;
-  for (const PartFile& part : part_files) {
+  for (int i = 0; i < most_parts; ++i) {
+    const PartFile& part = layout_of(i);
     size += part_header_size + static_cast<std::size_t>(part.record_length) + 4 +
             4 * most_pieces(part.record_length);
   }
@@ -171,9 +174,9 @@ std::size_t largest_journal() {
 
 std::string encode_journal(const SavedParts& parts) {
   std::string out(pieces_mark);
-  put_le(out, part_count, 4);
-  for (int i = 0; i < part_count; ++i) {
-    put_le(out, static_cast<std::uint64_t>(part_files[i].record_length), 4);
+  put_le(out, static_cast<std::uint64_t>(parts.count()), 4);
+  for (int i = 0; i < parts.count(); ++i) {
+    put_le(out, static_cast<std::uint64_t>(layout_of(i).record_length), 4);
     put_le(out, parts[i].length, 8);
     put_le(out, parts[i].offset, 8);
     put_le(out, parts[i].bytes.size(), 4);
@@ -217,14 +220,15 @@ DecodedJournal decode_journal(std::string_view bytes) {
   // discarded, when it is not one save of this store.
   journal.kind = DecodedJournal::Kind::unusable;
   const std::uint64_t parts = in.number(4);
-  if (parts != part_count) {
+  if (parts != part_count && parts != most_parts) {
     journal.why = "it names " + std::to_string(parts) + " parts, not the store's " +
-                  std::to_string(part_count);
+                  std::to_string(part_count) + " or " + std::to_string(most_parts);
     return journal;
   }
-  for (int i = 0; i < part_count; ++i) {
-    if (!read_entry(in, JournalFormat::pieces, part_files[i], journal.parts[i])) {
-      journal.why = std::string("its entry for ") + part_files[i].name + " is not one a save writes";
+  journal.parts[follow_up_index].named = parts == most_parts;
+  for (int i = 0; i < static_cast<int>(parts); ++i) {
+    if (!read_entry(in, JournalFormat::pieces, layout_of(i), journal.parts[i])) {
+      journal.why = std::string("its entry for ") + layout_of(i).name + " is not one a save writes";
       return journal;
     }
   }

@@ -31,13 +31,32 @@ struct SavedPart {
   // The CRC-32 of each piece of the record's new bytes, piece by piece
   // (record_pieces); empty in a journal of the first format.
   std::vector<std::uint32_t> new_pieces{};
-  // False for a part that a journal of the first format does not name (it
-  // names six): the rollback leaves it alone.
+  // False for a part that the journal does not name: the seventh of a store
+  // that has none, and always in a journal of the first format (it names
+  // six). The rollback leaves it alone.
   bool named = true;
 
   bool operator==(const SavedPart&) const = default;
 };
-using SavedParts = std::array<SavedPart, part_count>;
+
+// What a journal keeps of every part: the six, named always, and the
+// seventh (the follow-up data), named only by the save of a store that has
+// it or makes it.
+struct SavedParts {
+  std::array<SavedPart, most_parts> entries;
+
+  SavedParts() { entries[follow_up_index].named = false; }
+  SavedPart& operator[](std::size_t i) { return entries[i]; }
+  const SavedPart& operator[](std::size_t i) const { return entries[i]; }
+  auto begin() { return entries.begin(); }
+  auto end() { return entries.end(); }
+  auto begin() const { return entries.begin(); }
+  auto end() const { return entries.end(); }
+  // The parts the journal names: 6 or 7.
+  int count() const { return entries[follow_up_index].named ? most_parts : part_count; }
+
+  bool operator==(const SavedParts&) const = default;
+};
 
 // Which format a journal's bytes are in.
 enum class JournalFormat { first = 1, pieces = 2 };

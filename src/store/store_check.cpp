@@ -24,7 +24,7 @@ std::string in_folder(const std::string& folder, const std::string& name) {
 class HeldParts {
  public:
   HeldParts(FileSystem& files, const std::string& folder) : files_(files) {
-    for (int i = 0; i < part_count; ++i) parts_[i].path = in_folder(folder, part_files[i].name);
+    for (int i = 0; i < most_parts; ++i) parts_[i].path = in_folder(folder, layout_of(i).name);
   }
   ~HeldParts() {
     for (OpenPart& part : parts_) {
@@ -34,7 +34,7 @@ class HeldParts {
   HeldParts(const HeldParts&) = delete;
   HeldParts& operator=(const HeldParts&) = delete;
 
-  // Opens the parts that exist, shared or exclusive.
+  // Opens the parts that exist (the seventh too), shared or exclusive.
   void open_existing(bool exclusive) {
     for (OpenPart& part : parts_) {
       if (!files_.exists(part.path)) continue;
@@ -61,7 +61,13 @@ class HeldParts {
       if (length < 0) fail(files_, parts_[i].path);
       lengths[i] = static_cast<std::uint64_t>(length);
     }
-    return shape_of(lengths);
+    std::optional<std::uint64_t> follow_up_length;
+    if (const OpenPart& follow_up = parts_[follow_up_index]; follow_up.handle >= 0) {
+      const long long length = files_.length(follow_up.handle);
+      if (length < 0) fail(files_, follow_up.path);
+      follow_up_length = static_cast<std::uint64_t>(length);
+    }
+    return shape_of(lengths, follow_up_length);
   }
   const OpenParts& parts() const { return parts_; }
 
@@ -136,6 +142,29 @@ void copy_named_file(FileSystem& files, const std::string& from, const std::stri
   copy_file(files, handle, from, to);
 }
 
+// The seventh part, when it holds anything, brought to the records kept:
+// cut to them, or given blank records (no follow-up data) up to them, so
+// that no billing file is lost for its follow-up data.
+void fit_follow_up(FileSystem& files, const OpenPart& part, const PartShape& shape,
+                   RepairReport& report) {
+  if (part.handle < 0 || shape.length == 0) return;
+  const auto record_length = static_cast<std::uint64_t>(follow_up_part.record_length);
+  const std::uint64_t length = report.kept * record_length;
+  if (shape.length > length) {
+    report.follow_up_cut = shape.length - length;
+  } else if (shape.length < length) {
+    const std::uint64_t from = shape.records * record_length;
+    const std::string blanks(static_cast<std::size_t>(length - from), ' ');
+    if (files.write_at(part.handle, blanks.data(), blanks.size(), from) !=
+        static_cast<long long>(blanks.size())) {
+      fail(files, part.path);
+    }
+    report.follow_up_padded = report.kept - shape.records;
+    report.follow_up_cut = shape.spare;
+  }
+  if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
+}
+
 // Takes out what a backup that failed made of itself, as far as the
 // system lets: its copies, then its folder (under whichever name it has).
 void remove_backup(FileSystem& files, const std::string& backup,
@@ -158,9 +187,9 @@ std::vector<std::string> make_backup(FileSystem& files, const std::string& folde
   std::vector<std::string> copied;
   std::string made = unfinished;  // the backup's name as it stands
   try {
-    for (int i = 0; i < part_count; ++i) {
+    for (int i = 0; i < most_parts; ++i) {
       if (parts[i].handle < 0) continue;
-      copied.push_back(part_files[i].name);
+      copied.push_back(layout_of(i).name);
       copy_file(files, parts[i].handle, parts[i].path, in_folder(unfinished, copied.back()));
     }
     if (!journal.empty()) {
@@ -197,7 +226,16 @@ StoreReport check_store(FileSystem& files, const std::string& folder) {
                                      ? std::nullopt
                                      : std::optional(report.shape.parts[i].length));
     }
-    report.after_rollback = shape_of(lengths);
+    // The seventh as the rollback leaves it: a save that made it takes it
+    // away again.
+    const SavedPart& follow_up = found.saved[follow_up_index];
+    std::optional<std::uint64_t> follow_up_length;
+    if (follow_up.named) {
+      if (follow_up.length > 0) follow_up_length = follow_up.length;
+    } else if (!report.shape.follow_up.missing) {
+      follow_up_length = report.shape.follow_up.length;
+    }
+    report.after_rollback = shape_of(lengths, follow_up_length);
   }
   for (int i = 0; i < part_count; ++i) {
     if (held.parts()[i].handle >= 0) {
@@ -239,6 +277,7 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
     report.moved_aside[i] = shape.parts[i].length - length;
     if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
   }
+  fit_follow_up(files, held.parts()[follow_up_index], shape.follow_up, report);
   return report;
 }
 

@@ -67,6 +67,10 @@ struct RepairReport {
   std::uint64_t kept = 0;                     // the billing files kept
   std::array<std::uint64_t, part_count> moved_aside{};  // bytes cut from each part
   std::array<bool, part_count> made{};                  // parts that were missing, made empty
+  // The seventh part (follow-up data), brought to the records kept: the
+  // bytes cut from it, and the blank records it was given.
+  std::uint64_t follow_up_cut = 0;
+  std::uint64_t follow_up_padded = 0;
 };
 
 // Repairs the store in `folder`. First every part there (and a journal) is

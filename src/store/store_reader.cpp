@@ -99,12 +99,13 @@ void StoreReader::open(std::string_view drive_prefix) {
     part.record_length = static_cast<std::size_t>(part_files[p].record_length);
     part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
   }
+  open_follow_up(drive_prefix);
   // A save that did not finish may have left any part half written, and only
   // claimpad may roll it back; parts that disagree are damage. A journal
   // that is not whole was cut short before any part was touched.
   const std::string journal = journal_path_beside(parts_[0].path);
   OpenParts open_parts;
-  for (std::size_t p = 0; p < part_count; ++p) open_parts[p] = {parts_[p].handle, parts_[p].path};
+  for (std::size_t p = 0; p < most_parts; ++p) open_parts[p] = {parts_[p].handle, parts_[p].path};
   const JournalFound found = find_journal(files_, journal, open_parts, ErrorSite::open_random);
   if (found.state == JournalState::whole || found.state == JournalState::unusable) {
     close();
@@ -118,7 +119,14 @@ void StoreReader::open(std::string_view drive_prefix) {
     if (length < 0) fail(21, ErrorSite::file_length, parts_[p].path);
     lengths[p] = static_cast<std::uint64_t>(length);
   }
-  const StoreShape shape = shape_of(lengths);
+  std::optional<std::uint64_t> follow_up_length;
+  if (parts_[follow_up_index].handle >= 0) {
+    const long long length = files_.length(parts_[follow_up_index].handle);
+    if (length < 0) fail(21, ErrorSite::file_length, parts_[follow_up_index].path);
+    follow_up_length = static_cast<std::uint64_t>(length);
+  }
+  const StoreShape shape = shape_of(lengths, follow_up_length);
+  has_follow_up_ = shape.has_follow_up();
   if (!shape.agrees()) {
     const std::string first_part = parts_[0].path;
     close();
@@ -132,7 +140,22 @@ void StoreReader::open(std::string_view drive_prefix) {
   count_ = static_cast<int>(count);
 }
 
+// The seventh part, opened like the six when it is there; without it the
+// store has no follow-up data.
+void StoreReader::open_follow_up(std::string_view drive_prefix) {
+  Part& part = parts_[follow_up_index];
+  std::string name(drive_prefix);
+  name += follow_up_part.name;
+  part.path = drives_.path_of(name);
+  if (!files_.exists(part.path)) return;
+  part.handle = files_.open_shared(part.path);
+  if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
+  part.record_length = static_cast<std::size_t>(follow_up_part.record_length);
+  part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
+}
+
 void StoreReader::close() {
+  has_follow_up_ = false;
   for (Part& part : parts_) {
     if (part.handle >= 0) files_.close(part.handle);
     part.handle = -1;

@@ -33,6 +33,8 @@ class FileSystem;
 struct StoredRecord {
   int number = 0;
   std::array<std::string_view, part_count> parts;
+  // Its record of the seventh part, or empty when the store has none.
+  std::string_view follow_up;
 };
 
 class StoreReader {
@@ -45,8 +47,9 @@ class StoreReader {
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
-  // Opens the six part files of the drive ("A:", "B:" or "C:") and counts
-  // the billing files. The one place where the parts are opened: whatever
+  // Opens the six part files of the drive ("A:", "B:" or "C:"), and the
+  // seventh when it is there and holds anything, and counts the billing
+  // files. The one place where the parts are opened: whatever
   // must hold of them before they are read is checked here.
   void open(std::string_view drive_prefix);
   // Closes the parts, which gives their locks back. The read buffers (six
@@ -65,6 +68,7 @@ class StoreReader {
     StoredRecord record;
     for (int k = 0; k < count_; ++k) {
       for (std::size_t p = 0; p < part_count; ++p) record.parts[p] = next_record(parts_[p], k);
+      if (has_follow_up_) record.follow_up = next_record(parts_[follow_up_index], k);
       record.number = k + 1;
       visit(std::as_const(record));
     }
@@ -82,6 +86,7 @@ class StoreReader {
     std::size_t left_in_block = 0;
   };
   void start_pass();
+  void open_follow_up(std::string_view drive_prefix);
   // Record `index` (0-based) of the part, the next one of the pass.
   std::string_view next_record(Part& part, int index) {
     if (part.left_in_block == 0) read_block(part, static_cast<std::size_t>(index));
@@ -97,7 +102,9 @@ class StoreReader {
 
   FileSystem& files_;
   const DataDrives& drives_;
-  std::array<Part, part_count> parts_;
+  // The six, and the seventh when the store has it (has_follow_up_).
+  std::array<Part, most_parts> parts_;
+  bool has_follow_up_ = false;
   int count_ = 0;
 };
 

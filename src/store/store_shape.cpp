@@ -64,28 +64,38 @@ int StoreShape::odd_part() const {
   for (int i = 0; i < part_count; ++i) {
     if (!whole(parts[i]) || parts[i].records != usual) return i;
   }
+  if (has_follow_up() && (!whole(follow_up) || follow_up.records != usual)) return follow_up_index;
   return -1;
 }
 
-StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths) {
+namespace {
+
+PartShape part_shape(std::optional<std::uint64_t> length, int i) {
+  PartShape part;
+  part.missing = !length.has_value();
+  part.length = length.value_or(0);
+  const auto record_length = static_cast<std::uint64_t>(layout_of(i).record_length);
+  part.records = part.length / record_length;
+  part.spare = part.length % record_length;
+  return part;
+}
+
+}  // namespace
+
+StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths,
+                    std::optional<std::uint64_t> follow_up_length) {
   StoreShape shape;
-  for (int i = 0; i < part_count; ++i) {
-    PartShape& part = shape.parts[i];
-    part.missing = !lengths[i].has_value();
-    part.length = lengths[i].value_or(0);
-    const auto record_length = static_cast<std::uint64_t>(part_files[i].record_length);
-    part.records = part.length / record_length;
-    part.spare = part.length % record_length;
-  }
+  for (int i = 0; i < part_count; ++i) shape.parts[i] = part_shape(lengths[i], i);
+  shape.follow_up = part_shape(follow_up_length, follow_up_index);
   return shape;
 }
 
 std::string describe_part(const StoreShape& shape, int part) {
-  const PartShape& p = shape.parts[part];
+  const PartShape& p = shape.part(part);
   if (p.missing) return "missing";
   std::string text = records_text(p.records);
   if (p.spare != 0) {
-    text += " of " + std::to_string(part_files[part].record_length) + " and " +
+    text += " of " + std::to_string(layout_of(part).record_length) + " and " +
             std::to_string(p.spare) + (p.spare == 1 ? " byte more" : " bytes more");
   }
   return text;
@@ -94,8 +104,8 @@ std::string describe_part(const StoreShape& shape, int part) {
 std::string describe_disagreement(const StoreShape& shape, const std::string& folder) {
   const int odd = shape.odd_part();
   if (odd < 0) return {};
-  const PartShape& part = shape.parts[odd];
-  std::string text = folder + part_files[odd].name;
+  const PartShape& part = shape.part(odd);
+  std::string text = folder + layout_of(odd).name;
   text += part.missing ? " is missing"
                        : " is " + std::to_string(part.length) + " bytes (" +
                              describe_part(shape, odd) + ")";
@@ -109,7 +119,7 @@ std::string describe_disagreement(const StoreShape& shape, const std::string& fo
     ++others_usual;
     if (first_usual < 0) first_usual = i;
   }
-  if (others_usual == part_count - 1) {
+  if (others_usual == part_count - (odd < part_count ? 1 : 0)) {
     text += " while the other parts hold " + records_text(usual);
   } else if (first_usual >= 0) {
     text += std::string(" while ") + part_files[first_usual].name + " holds " +

@@ -27,6 +27,14 @@ struct PartShape {
 
 struct StoreShape {
   std::array<PartShape, part_count> parts;
+  // The seventh part, of the follow-up data. Missing or empty, the store
+  // has none, and the six alone must agree; holding anything, it must hold
+  // the same whole number of records as they do.
+  PartShape follow_up{true};
+
+  bool has_follow_up() const { return !follow_up.missing && follow_up.length > 0; }
+  // Part 0 to 5, or the seventh (follow_up_index).
+  const PartShape& part(int i) const { return i < part_count ? parts[i] : follow_up; }
 
   // Every part is there and holds the same whole number of records.
   bool agrees() const;
@@ -37,7 +45,9 @@ struct StoreShape {
   // What a repair keeps: the common records, up to the most a store holds.
   std::uint64_t kept_records() const;
   // The part out of line (0 to 5): missing, with spare bytes, or holding
-  // another number of records than most parts do. -1 when they agree.
+  // another number of records than most parts do; when the six agree, the
+  // seventh (follow_up_index) when it holds anything out of line with them.
+  // -1 when they agree.
   int odd_part() const;
 };
 
@@ -50,8 +60,10 @@ bool beyond_store_limit(std::uint64_t records);
 // RunTimeError 34 (at the count) for a count beyond the limit.
 void check_store_limit(std::uint64_t records);
 
-// The shape of parts of these lengths (nothing for a missing part).
-StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths);
+// The shape of parts of these lengths (nothing for a missing part), and of
+// the seventh part.
+StoreShape shape_of(const std::array<std::optional<std::uint64_t>, part_count>& lengths,
+                    std::optional<std::uint64_t> follow_up_length = std::nullopt);
 
 // One line on the part out of line, such as "C/PART22.CLM is 4096 bytes (52
 // records of 78 and 40 bytes more) while the other parts hold 53 records";

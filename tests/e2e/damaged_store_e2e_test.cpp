@@ -49,7 +49,7 @@ TEST(DamagedStore, ABillWithAnAmountBeyondSinglePrecisionIsMarkedAndKept) {
   ASSERT_TRUE(session.wait_for_text(3, 73, "DAMAGED")) << session.dump();
   EXPECT_EQ(session.background(3, 73), 4) << "the bars' red";
   session.send("1\r");
-  ASSERT_TRUE(session.wait_for_text(24, 16, "D/DELETE    E/EDIT    M/MAIN MENU")) << session.dump();
+  ASSERT_TRUE(session.wait_for_text(24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU")) << session.dump();
   ASSERT_TRUE(session.wait_for_text(3, 68, "    DAMAGED")) << session.dump();
   EXPECT_EQ(session.background(3, 72), 4);
   session.send("M");

@@ -269,7 +269,7 @@ TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
 
   session->send("2\r");
   ASSERT_TRUE(session->wait_for_texts({
-      {24, 16, "D/DELETE    E/EDIT    M/MAIN MENU"},
+      {24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU"},
       {3, 11, "JONES"},
       {3, 68, "$    500.00"},
       {7, 31, "    100.00        0.00        400.00"},
@@ -279,7 +279,7 @@ TEST_F(Journey, FindTheSecondInTheSearchListChangeAPaymentAndSave) {
   ASSERT_TRUE(session->wait_for_text(24, 1, " # TO EDIT/ADD  P/PERSONAL DATA  M/MENU:")) << session->dump();
   session->send("1\r05/05/94\r22\r150\r25\r");
   ASSERT_TRUE(session->wait_for_texts({
-      {24, 16, "D/DELETE    E/EDIT    M/MAIN MENU"},
+      {24, 16, "D/DELETE    E/EDIT    F/FOLLOW-UP    M/MAIN MENU"},
       {7, 31, "    150.00       25.00        325.00"},
   })) << session->dump();
 

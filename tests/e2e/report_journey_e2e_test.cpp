@@ -114,8 +114,9 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   })) << session.dump();
 
   session.send("E");
-  ASSERT_TRUE(session.wait_for_text(8, 5, "WROTE 2 ROWS FOR 2 BILLING FILES")) << session.dump();
-  const std::optional<std::string> csv = read_file(folder.file("CLAIMS.CSV"));
+  ASSERT_TRUE(session.wait_for_text(6, 5, "WROTE THE EXPORT OF 2 BILLING FILES:")) << session.dump();
+  EXPECT_EQ(session.text(8, 5, 46), "CLAIMS-C.CSV    2 ROWS, ONE PER PAYMENT LINE  ");
+  const std::optional<std::string> csv = read_file(folder.file("CLAIMS-C.CSV"));
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(csv->substr(csv->find("\r\n") + 2),
             "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,,1000.00,1,01/20/26,2026-01-20,,200.00,"

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/report_export_files.h"
 #include "support/recording_file_system.h"
@@ -64,6 +67,43 @@ class RecordingExportFiles final : public report::ExportFiles {
     const bool gone = std::filesystem::symlink_status(path, error).type() ==
                       std::filesystem::file_type::not_found;
     if (below && was_there && gone) recorder_.note({.kind = DiskOperation::remove, .path = *below});
+  }
+  bool create_private_folder(const std::string& folder, const std::string& prefix,
+                             std::string& path) override {
+    const bool made = real_.create_private_folder(folder, prefix, path);
+    if (made) {
+      if (const auto below = recorder_.below_root(path)) {
+        recorder_.note({.kind = DiskOperation::make_folder, .path = *below});
+      }
+    }
+    return made;
+  }
+  // A file a library wrote by its own name: its writes were never seen, so
+  // it is logged as made and written whole just before the seal syncs it.
+  bool seal(const std::string& path) override {
+    if (const auto below = recorder_.below_root(path)) {
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      recorder_.note({.kind = DiskOperation::make_file, .path = *below});
+      recorder_.note({.kind = DiskOperation::write, .path = *below, .offset = 0, .bytes = bytes});
+    }
+    return real_.seal(path);
+  }
+  void remove_folder(const std::string& path) override {
+    const auto below = recorder_.below_root(path);
+    std::vector<std::string> held;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      held.push_back(entry.path().string());
+    }
+    real_.remove_folder(path);
+    if (!below || std::filesystem::exists(path, error)) return;
+    for (const std::string& file : held) {
+      if (const auto file_below = recorder_.below_root(file)) {
+        recorder_.note({.kind = DiskOperation::remove, .path = *file_below});
+      }
+    }
+    recorder_.note({.kind = DiskOperation::remove, .path = *below});
   }
   FileFailure last_failure() const override { return real_.last_failure(); }
 
