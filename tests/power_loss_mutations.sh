@@ -35,7 +35,7 @@ mutations=(
 
   "the folder sync after the export's rename"
   apps/report/report_export.cpp
-  '    if (!program.export_files.sync_folder(".")) throw WriteFailed{};'
+  '    if (!files_.sync_folder(".")) fail(".", {});'
   ''
 
   "the fsync of the wrapped program before its rename"

@@ -152,6 +152,18 @@ TEST(PowerLossStates, AFolderRenamedTakesWhatItHoldsAlong) {
   EXPECT_EQ(names_left({}, unsynced), (std::set<Names>{{"B"}, {"B", "B/F"}}));
 }
 
+TEST(PowerLossStates, ARenameBetweenFoldersLastsInEachWithItsOwnSync) {
+  const DiskImage before = holding({{"P", std::nullopt}, {"P/W", "book"}});
+  const DiskLog moved = {rename("P/W", "W")};
+  // Neither folder synced: in either, both or neither place.
+  EXPECT_EQ(names_left(before, moved),
+            (std::set<Names>{{"P", "P/W"}, {"P", "W"}, {"P", "P/W", "W"}, {"P"}}));
+  DiskLog synced = moved;
+  synced.push_back(sync_folder(""));
+  EXPECT_EQ(names_left(before, synced), (std::set<Names>{{"P", "W"}, {"P", "P/W", "W"}}));
+  EXPECT_EQ(contents_of(before, synced, "W"), std::set<std::string>{"book"});
+}
+
 TEST(PowerLossStates, ManySectorsAreSampledWithEveryLeadingRunAndAllOrNothing) {
   const std::size_t sectors = 20;
   const DiskImage before = holding({{"F", std::string(sectors * sector_size, 'o')}});

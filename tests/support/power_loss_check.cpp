@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,9 @@ Exploration explore(const std::string& action, const DiskImage& before, const Di
                     const fs::path& scratch, const PowerLossJudge& judge) {
   const auto start = std::chrono::steady_clock::now();
   Exploration found;
+  if (std::getenv("CLAIMPAD_POWER_LOSS_LOG") != nullptr) {
+    for (const DiskOperation& operation : log) std::printf("  %s\n", describe(operation).c_str());
+  }
   std::set<std::pair<DiskImage::Entries, bool>> judged;
   for (std::size_t point = 0; point <= log.size(); ++point) {
     const bool done = point == log.size();

@@ -161,14 +161,21 @@ struct Replay {
       case DiskOperation::rename: {
         const auto [folder, name] = place_of(op.path);
         const auto [to_folder, to_name] = place_of(op.to);
-        if (folder != to_folder) {
-          throw std::logic_error("a rename from one folder to another is not modelled");
-        }
         const Node node = node_at(op.path);
         folders[folder].current.erase(name);
-        folders[folder].current[to_name] = node;
-        folders[folder].changes.push_back(
-            {.kind = op.kind, .name = name, .to = to_name, .node = node});
+        folders[to_folder].current[to_name] = node;
+        if (folder == to_folder) {
+          folders[folder].changes.push_back(
+              {.kind = op.kind, .name = name, .to = to_name, .node = node});
+        } else {
+          // Between two folders: the name taken out of one and put into the
+          // other, each lasting with its own folder's sync.
+          folders[folder].changes.push_back({.kind = DiskOperation::remove, .name = name});
+          folders[to_folder].changes.push_back(
+              {.kind = node.folder ? DiskOperation::make_folder : DiskOperation::make_file,
+               .name = to_name,
+               .node = node});
+        }
         break;
       }
     }
