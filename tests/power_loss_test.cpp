@@ -17,6 +17,7 @@
 #include "core/failure.h"
 #include "store/billing_store.h"
 #include "store/data_drive.h"
+#include "store/follow_up.h"
 #include "store/journal.h"
 #include "store/record_file.h"
 #include "store/store_check.h"
@@ -98,19 +99,30 @@ std::string open_store(const fs::path& folder) {
   }
 }
 
-// A store whose next start must leave one of `allowed` (the old store or
-// the new), and exactly `after` once the action reported it done.
+// The store as it counts: an empty seventh part is no part at all (it is
+// made empty by the first save of follow-up data, and a rollback of that
+// save leaves it so).
+DiskImage as_counted(DiskImage image) {
+  const auto seventh = image.entries.find(follow_up_part.name);
+  if (seventh != image.entries.end() && seventh->second && seventh->second->empty()) {
+    image.entries.erase(seventh);
+  }
+  return image;
+}
+
+// A store whose next start must leave the old store or the new, and which
+// is exactly `after` once the action reported it done.
 PowerLossJudge store_judge(DiskImage before, DiskImage after) {
-  return [before = std::move(before), after = std::move(after)](
+  return [before = as_counted(std::move(before)), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
     if (done && image != after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
     if (std::string refused = open_store(state); !refused.empty()) return refused;
-    const DiskImage opened = read_image(state);
-    if (opened == after || (!done && opened == before)) return {};
+    const DiskImage opened = as_counted(read_image(state));
+    if (opened == as_counted(after) || (!done && opened == before)) return {};
     return "the next start leaves neither the old store (" + difference(opened, before) +
-           ") nor the new (" + difference(opened, after) + ")";
+           ") nor the new (" + difference(opened, as_counted(after)) + ")";
   };
 }
 
@@ -118,12 +130,19 @@ struct SaveCase {
   const char* action;
   int bills;  // in the store before
   std::function<void(BillingStore&, int count)> save;
+  bool follow_up_before = false;  // billing file 1 holds follow-up data before
 };
 
 BillingFile edited_bill() {
   return with_line(
       billing_file("12/31/24", "EDITED PATIENT", "SURGERY", "DR. EDIT", 99999.99, "AC-EDIT"), 9,
       "12/31/24", "CHK-EDIT", 123.45, -0.5);
+}
+
+BillingFile followed_up_bill() {
+  BillingFile bill = edited_bill();
+  bill.follow_up = {"CLAIM-778-2024", FollowUpStatus::appealed, "01/15/25", "CALL THE INSURER"};
+  return bill;
 }
 
 const SaveCase save_cases[] = {
@@ -147,13 +166,36 @@ const SaveCase save_cases[] = {
        BillingFile bill = edited_bill();
        store.delete_billing_file(bill, 2);
      }},
+    {"the first follow-up data (the seventh part made)", 7,
+     [](BillingStore& store, int) {
+       BillingFile bill = followed_up_bill();
+       store.rewrite_billing_file(bill, 6);
+     }},
+    {"an eighth billing file beside follow-up data", 7,
+     [](BillingStore& store, int count) {
+       BillingFile bill = followed_up_bill();
+       store.append_billing_file(bill, count);
+     },
+     true},
 };
+
+// The store of a save case before the save, made on `folder`.
+void prepare_store(const fs::path& folder, const SaveCase& save) {
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  write_store(folder, sample_bills(save.bills));
+  if (!save.follow_up_before) return;
+  DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
+  RecordFiles records(posix_file_system(), drives);
+  BillingStore store(records);
+  store.open("C:");
+  BillingFile bill = followed_up_bill();
+  store.rewrite_billing_file(bill, 1);
+}
 
 // The store of a save case on `root`, and the log of the save.
 DiskLog PowerLossTest::record_save(const SaveCase& save) {
-  fs::remove_all(root);
-  fs::create_directory(root);
-  write_store(root, sample_bills(save.bills));
+  prepare_store(root, save);
   return record([&](FileSystem& files) {
     DataDrives drives{{std::nullopt, std::nullopt, root.string()}};
     RecordFiles records(files, drives);
@@ -166,7 +208,7 @@ DiskLog PowerLossTest::record_save(const SaveCase& save) {
 TEST_F(PowerLossTest, EverySaveIsTheOldStoreOrTheNewAfterAnyPowerLoss) {
   for (const SaveCase& save : save_cases) {
     SCOPED_TRACE(save.action);
-    write_store(root, sample_bills(save.bills));
+    prepare_store(root, save);
     const DiskImage before = read_image(root);
     const DiskLog log = record_save(save);
     const DiskImage after = read_image(root);
@@ -193,9 +235,11 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
   const SaveCase& edit = save_cases[2];
   const DiskLog append_log = record_save(append);
   const DiskLog edit_log = record_save(edit);
-  write_store(root, sample_bills(append.bills));
+  const SaveCase& first_follow_up = save_cases[4];
+  const DiskLog follow_up_log = record_save(first_follow_up);
+  prepare_store(root, append);
   const DiskImage five = read_image(root);
-  write_store(root, sample_bills(edit.bills));
+  prepare_store(root, edit);
   const DiskImage seven = read_image(root);
   DiskImage torn_journal = seven;
   const std::string journal_bytes = edit_log.at(1).bytes;
@@ -213,6 +257,9 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
       {"the rollback of an edit cut short at its third part",
        everything_kept(seven, log_through(edit_log, DiskOperation::write, "PART33.CLM")), seven},
       {"the discarding of a journal torn at a sector", torn_journal, seven},
+      {"the rollback of the first follow-up data, the seventh part written",
+       everything_kept(seven, log_through(follow_up_log, DiskOperation::write, "PART77.CLM")),
+       seven},
   };
   for (const auto& rollback : cases) {
     SCOPED_TRACE(rollback.action);
@@ -223,9 +270,13 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
       DataDrives drives{{std::nullopt, std::nullopt, root.string()}};
       RecordFiles records(files, drives);
       BillingStore store(records);
-      store.open("C:");
+      try {
+        store.open("C:");
+      } catch (const RunTimeError& error) {
+        FAIL() << "the rollback ends with run-time error " << error.number << " " << error.notice;
+      }
     });
-    ASSERT_EQ(difference(read_image(root), old_store), "");
+    ASSERT_EQ(difference(as_counted(read_image(root)), old_store), "");
     expect_no_failures(
         explore(rollback.action, rollback.before, log, scratch, store_judge(old_store, old_store)));
   }
@@ -278,18 +329,23 @@ PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
 
 TEST_F(PowerLossTest, ARepairLeavesTheOldStoreOrAWholeBackupAfterAnyPowerLoss) {
   const DiskLog append = record_save(save_cases[1]);
-  write_store(root, sample_bills(save_cases[1].bills));
+  prepare_store(root, save_cases[1]);
   const DiskImage five = read_image(root);
   DiskImage half_record = five;
   *half_record.entries["PART44.CLM"] += std::string(26, 'X');
   DiskImage missing_part = five;
   missing_part.entries.erase("PART55.CLM");
+  prepare_store(root, save_cases[5]);
+  DiskImage follow_up_half_record = read_image(root);
+  ASSERT_TRUE(follow_up_half_record.entries.count(follow_up_part.name));
+  *follow_up_half_record.entries[follow_up_part.name] += std::string(40, 'X');
   const struct {
     const char* action;
     DiskImage before;
   } cases[] = {
       {"a repair of a part with half a record more", half_record},
       {"a repair of a missing part", missing_part},
+      {"a repair of a seventh part with half a record more", follow_up_half_record},
       {"a repair of an unfinished save",
        everything_kept(five, log_through(append, DiskOperation::write, "PART44.CLM"))},
   };
