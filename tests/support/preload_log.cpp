@@ -39,6 +39,7 @@ bool read_preload_log(const std::string& path, DiskRecorder& recorder) {
     if (log.size() - at < count) return false;
     const std::string bytes = log.substr(at, count);
     at += count;
+    if (file.empty()) continue;  // a path too long to tell
     const auto below = recorder.below_root(file);
     if (!below) continue;
     DiskOperation operation{.kind = kind->second, .path = *below, .offset = offset, .bytes = bytes};

@@ -68,6 +68,18 @@ static void absolute(const char* given, char* path) {
   }
 }
 
+// The absolute path of a name given to an ...at() call.
+static void absolute_at(int folder, const char* given, char* path) {
+  if (folder == AT_FDCWD || given[0] == '/') {
+    absolute(given, path);
+    return;
+  }
+  char base[PATH_MAX];
+  path_of_fd(folder, base);
+  // A path too long to tell is logged empty, and so left out.
+  if (snprintf(path, PATH_MAX, "%s/%s", base, given) >= PATH_MAX) path[0] = '\0';
+}
+
 static int regular(int fd) {
   struct stat status;
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -119,6 +131,28 @@ int open64(const char* path, int flags, ...) {
   REAL("open64", OpenFunction);
   MODE_OF(flags, mode);
   return open_noting(real, path, flags, mode);
+}
+
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+
+static int open_at_noting(OpenAtFunction real, int folder, const char* path, int flags,
+                          mode_t mode) {
+  char full[PATH_MAX];
+  absolute_at(folder, path, full);
+  const int was_missing = (flags & O_CREAT) && missing(full);
+  return opened(real(folder, path, flags, mode), was_missing);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  REAL("openat", OpenAtFunction);
+  MODE_OF(flags, mode);
+  return open_at_noting(real, folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  REAL("openat64", OpenAtFunction);
+  MODE_OF(flags, mode);
+  return open_at_noting(real, folder, path, flags, mode);
 }
 
 int mkostemp(char* pattern, int flags) {
@@ -213,6 +247,57 @@ int mkdir(const char* path, mode_t mode) {
     absolute(path, full);
     note("makefolder", full, "", 0, nullptr, 0);
   }
+  return result;
+}
+
+char* mkdtemp(char* pattern) {
+  REAL("mkdtemp", char* (*)(char*));
+  char* made = real(pattern);
+  if (made != nullptr) {
+    char full[PATH_MAX];
+    absolute(made, full);
+    note("makefolder", full, "", 0, nullptr, 0);
+  }
+  return made;
+}
+
+int rmdir(const char* path) {
+  REAL("rmdir", int (*)(const char*));
+  const int result = real(path);
+  if (result == 0) {
+    char full[PATH_MAX];
+    absolute(path, full);
+    note("remove", full, "", 0, nullptr, 0);
+  }
+  return result;
+}
+
+// The C library's remove() takes the name away with its own inner calls.
+int remove(const char* path) {
+  REAL("remove", int (*)(const char*));
+  char full[PATH_MAX];
+  absolute(path, full);
+  const int result = real(path);
+  if (result == 0) note("remove", full, "", 0, nullptr, 0);
+  return result;
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  REAL("unlinkat", int (*)(int, const char*, int));
+  char full[PATH_MAX];
+  absolute_at(folder, path, full);
+  const int result = real(folder, path, flags);
+  if (result == 0) note("remove", full, "", 0, nullptr, 0);
+  return result;
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  REAL("renameat", int (*)(int, const char*, int, const char*));
+  char from_path[PATH_MAX], to_path[PATH_MAX];
+  absolute_at(from_folder, from, from_path);
+  absolute_at(to_folder, to, to_path);
+  const int result = real(from_folder, from, to_folder, to);
+  if (result == 0) note("rename", from_path, to_path, 0, nullptr, 0);
   return result;
 }
 
