@@ -49,7 +49,7 @@ mutations=(
   ''
 )
 
-tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -
+tar -C "$root" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -
 mkdir "$work/build"
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCLAIMPAD_TESTS=ON \
   >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log"; exit 1; }
