@@ -53,7 +53,7 @@ tar -C "$root" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf - 
 mkdir "$work/build"
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCLAIMPAD_TESTS=ON \
   >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log"; exit 1; }
-tests=(power_loss_test power_loss_export_test power_loss_wrap_test)
+tests=(power_loss_test power_loss_flow_test power_loss_export_test power_loss_wrap_test)
 build() {
   cmake --build "$work/build" -j"$jobs" --target "${tests[@]}" >"$work/build.log" 2>&1 ||
     { tail -n 30 "$work/build.log"; exit 1; }

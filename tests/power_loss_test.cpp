@@ -99,17 +99,6 @@ std::string open_store(const fs::path& folder) {
   }
 }
 
-// The store as it counts: an empty seventh part is no part at all (it is
-// made empty by the first save of follow-up data, and a rollback of that
-// save leaves it so).
-DiskImage as_counted(DiskImage image) {
-  const auto seventh = image.entries.find(follow_up_part.name);
-  if (seventh != image.entries.end() && seventh->second && seventh->second->empty()) {
-    image.entries.erase(seventh);
-  }
-  return image;
-}
-
 // A store whose next start must leave the old store or the new, and which
 // is exactly `after` once the action reported it done.
 PowerLossJudge store_judge(DiskImage before, DiskImage after) {
@@ -418,20 +407,6 @@ TEST_F(PowerLossTest, ANewDriveIsWholeOnceShownAndMadeWholeAtTheNextStart) {
 }
 
 // ------------------------------------------------------------ DRIVE.DAT
-
-// Runs in a folder, as the program runs in the folder that holds DRIVE.DAT.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : back_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~InFolder() { fs::current_path(back_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path back_;
-};
 
 TEST_F(PowerLossTest, TheDriveFileReadsTheOldKeyOrTheNewAfterAnyPowerLoss) {
   constexpr unsigned char new_key = 'C';
