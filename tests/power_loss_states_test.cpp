@@ -75,6 +75,7 @@ TEST(PowerLossStates, UnsyncedBytesAreLostOrKeptInAnySubsetOfTheirSectors) {
   const DiskLog log = {write("F", 0, std::string(3 * sector_size, 'n'))};
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_EQ(left.size(), 8u);
+  EXPECT_FALSE(crash_states(before, log, log.size()).sampled);
   for (int mask = 0; mask < 8; ++mask) {
     std::string expected;
     for (int sector = 0; sector < 3; ++sector) {
@@ -151,10 +152,23 @@ TEST(PowerLossStates, AFolderRenamedTakesWhatItHoldsAlong) {
   EXPECT_EQ(names_left({}, unsynced), (std::set<Names>{{"B"}, {"B", "B/F"}}));
 }
 
+TEST(PowerLossStates, ARenameBetweenFoldersLastsInEachWithItsOwnSync) {
+  const DiskImage before = holding({{"P", std::nullopt}, {"P/W", "book"}});
+  const DiskLog moved = {rename("P/W", "W")};
+  // Neither folder synced: in either, both or neither place.
+  EXPECT_EQ(names_left(before, moved),
+            (std::set<Names>{{"P", "P/W"}, {"P", "W"}, {"P", "P/W", "W"}, {"P"}}));
+  DiskLog synced = moved;
+  synced.push_back(sync_folder(""));
+  EXPECT_EQ(names_left(before, synced), (std::set<Names>{{"P", "W"}, {"P", "P/W", "W"}}));
+  EXPECT_EQ(contents_of(before, synced, "W"), std::set<std::string>{"book"});
+}
+
 TEST(PowerLossStates, ManySectorsAreSampledWithEveryLeadingRunAndAllOrNothing) {
   const std::size_t sectors = 20;
   const DiskImage before = holding({{"F", std::string(sectors * sector_size, 'o')}});
   const DiskLog log = {write("F", 0, std::string(sectors * sector_size, 'n'))};
+  EXPECT_TRUE(crash_states(before, log, log.size()).sampled);
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_GT(left.size(), sectors + 1);
   EXPECT_LE(left.size(), sectors + 1 + 32);
