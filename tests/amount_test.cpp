@@ -208,6 +208,72 @@ TEST(RoundToCent, TheWholeNumberRoundingDecidesNearEveryCentAndAgreesWithTheText
   EXPECT_EQ(failures, 0);
 }
 
+// The cents of an amount held at its cent and in range, worked out without
+// rounding it: true exactly when the text rounding leaves the value as it is
+// (a zero of either sign aside) and it lies in range, and then the cents are
+// the value's own. Every cent across the range with the doubles next to it,
+// halves, powers of two, the edges of the range and of the sizes it works
+// on, and any double around the range from its bits.
+TEST(HeldAmountCents, TellsExactlyTheAmountsThatAreOnTheirCentAndInRange) {
+  int failures = 0;
+  long long held = 0;
+  const auto check = [&](double value) {
+    std::int64_t cents = -12345;
+    const bool quick = held_amount_cents(value, cents);
+    const double text = std::isfinite(value) ? rounded_through_text(value) : value;
+    const bool expected = std::isfinite(value) && (text == value) && amount_in_range(value);
+    const bool fine = quick == expected &&
+                      (!quick ? cents == 0 : cents == std::llround(value * 100));
+    held += quick;
+    if (fine || ++failures > 5) return;
+    ADD_FAILURE() << std::setprecision(17) << value << ": " << quick << " with " << cents
+                  << " cents, the text rounds it to " << text;
+  };
+  for (std::int64_t cents = -99999999; cents <= 99999999; cents += 4999) {
+    const double on = nearest(cents);
+    check(on);
+    check(std::nextafter(on, 1e300));
+    check(std::nextafter(on, -1e300));
+    check(on + 0.005);
+  }
+  for (std::int64_t cents = -3000; cents <= 3000; ++cents) check(nearest(cents));
+  for (std::int64_t cents : {99999999LL, 99999998LL, 100000000LL, 104857600LL}) {
+    check(nearest(cents));
+    check(-nearest(cents));
+  }
+  for (int power = -12; power <= 22; ++power) {
+    const double two = std::ldexp(1.0, power);
+    for (double value : {two, -two, std::nextafter(two, 0.0), std::nextafter(two, 1e300)}) {
+      check(value);
+    }
+  }
+  for (double value : {0.0, -0.0, 0.125, -0.125, 0.005, 1.005, 2.675, 78067.34375, 999999.994,
+                       999999.995, 1e6, 1e15, -1e15, 1e39, 5e-324, -5e-324, 0x1p-8, 0x1p-7,
+                       std::numeric_limits<double>::infinity(), std::nan("")}) {
+    check(value);
+  }
+  std::uint64_t seed = 424242;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const int exponent = 1023 - 10 + static_cast<int>((seed >> 58) % 34);  // 2^-10 to 2^23
+    const std::uint64_t bits = (seed >> 12) | (static_cast<std::uint64_t>(exponent) << 52) |
+                               (seed & 1) << 63;
+    check(std::bit_cast<double>(bits));
+    // The double nearest a random cent, and one a few last places off it.
+    const double on = nearest(static_cast<std::int64_t>(seed >> 20) % 120000000 - 60000000);
+    check(on);
+    check(std::nextafter(std::nextafter(on, 1e300), 1e300));
+  }
+  EXPECT_GT(held, 300000) << "the values on a cent are told as such";
+  EXPECT_EQ(failures, 0);
+  std::int64_t cents = 0;
+  EXPECT_TRUE(held_amount_cents(-0.0, cents));
+  EXPECT_EQ(cents, 0);
+  EXPECT_TRUE(held_amount_cents(-1234.56, cents));
+  EXPECT_EQ(cents, -123456);
+  EXPECT_FALSE(held_amount_cents(1234.565, cents)) << "off its cent";
+}
+
 // What the mask shows of a value and of the value held for it agree: the
 // amount held is always the amount shown. A value that shows as -0.00 is
 // held as zero, which shows as 0.00.

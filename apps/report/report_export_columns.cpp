@@ -111,7 +111,7 @@ constexpr auto payment_line_columns = joined(file_columns, std::array<ExportColu
     {"balance", ExportKind::amount, 14, false,
      [](const ExportRow& r) {
        return number_cell(r.line == 0 ? r.figures.charges
-                                      : whole_cents(r.figures.balances[static_cast<std::size_t>(r.line)]));
+                                      : r.figures.balances[static_cast<std::size_t>(r.line)]);
      }},
 }});
 constexpr auto all_payment_columns = joined(payment_line_columns, follow_up_columns);

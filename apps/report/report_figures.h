@@ -14,14 +14,13 @@
 
 namespace claimpad::report {
 
-// A billing file met on a pass. Its amounts are always decoded; its texts
-// only when a screen first asks for all of them, so a screen that shows one
-// or two of them copies nothing; and its running balances only when a
-// screen first asks for its figures, so the by-year screen, which adds up
-// payment lines, rounds no balance.
+// A billing file met on a pass. Its amounts and figures are always made
+// (in whole cents, which costs a few additions); its texts only when a
+// screen first asks for all of them, so a screen that shows one or two of
+// them copies nothing.
 class ScannedFile {
  public:
-  ScannedFile(const StoredRecord& record, BillingFile& file, FileFigures& figures,
+  ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures,
               int billing_file_count)
       : record_(record), file_(file), figures_(figures), billing_file_count_(billing_file_count) {}
 
@@ -30,13 +29,7 @@ class ScannedFile {
   // too): what a screen that keeps one entry per file reserves at once, so
   // its table is never copied to grow.
   int billing_file_count() const { return billing_file_count_; }
-  const FileFigures& figures() const {
-    if (!balanced_) {
-      add_balances(file_, figures_);
-      balanced_ = true;
-    }
-    return figures_;
-  }
+  const FileFigures& figures() const { return figures_; }
   // One text as stored (place_of in store/store_reader.h), decoding nothing.
   std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
   // Its record of the seventh part (store/follow_up.h), empty when the store
@@ -50,10 +43,9 @@ class ScannedFile {
  private:
   const StoredRecord& record_;
   BillingFile& file_;
-  FileFigures& figures_;
+  const FileFigures& figures_;
   int billing_file_count_;
   mutable bool texts_decoded_ = false;
-  mutable bool balanced_ = false;
 };
 
 // Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).

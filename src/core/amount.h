@@ -16,6 +16,11 @@
 
 namespace claimpad {
 
+// The range every amount keeps (amount_in_range below) in whole cents: an
+// amount held at its cent is in range exactly when its cents are at most
+// this in size.
+inline constexpr std::int64_t largest_amount_cents = 99999999;
+
 // The double nearest a whole number of cents, by way of the value's
 // free-format digits (fourteen significant ones) rounded at the second
 // decimal as the masks round them (a final 5 away from zero). A zero is
@@ -62,6 +67,44 @@ inline std::optional<double> round_to_cent_exactly(double value) {
   if (cents == 0) return 0.0;
   const double rounded = static_cast<double>(cents) / 100;
   return std::signbit(value) ? -rounded : rounded;
+}
+
+// The whole cents of a value that already is the double nearest them and
+// lies within the range every amount keeps, as every amount a save stores
+// does (a zero of either sign is 0 cents); false for any other value,
+// which needs the rounding. Inline and without a division, since a pass
+// over a full store asks this of over six hundred thousand amounts.
+//
+// The same whole numbers as round_to_cent_exactly: the value is m x 2^-s,
+// its nearest cent n is 100m / 2^s rounded, and the doubles around it lie
+// 2^-s apart, so it is the double nearest n / 100 when it lies less than
+// half of that from it, that is when 100m - n x 2^s is under 50 in size.
+// (Exactly 50 cannot happen: n x 2^(s-1) would be 25 times an odd number.
+// At a power of two, below which the spacing halves, 100m - n x 2^s is 0
+// or far more than 50.) Below 2^-7 no value but 0 is on a cent,
+// and from 2^20 none is in range.
+inline bool held_amount_cents(double value, std::int64_t& cents) {
+  constexpr int fraction_bits = 52;
+  constexpr int exponent_bias = 1023;
+  constexpr int least_exponent = -7;
+  constexpr int limit_exponent = 20;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  cents = 0;
+  if ((bits << 1) == 0) return true;
+  const int exponent = static_cast<int>((bits >> fraction_bits) & 0x7FF) - exponent_bias;
+  if (exponent < least_exponent || exponent >= limit_exponent) return false;
+  const std::uint64_t significand =
+      (bits & ((std::uint64_t{1} << fraction_bits) - 1)) | (std::uint64_t{1} << fraction_bits);
+  const int shift = fraction_bits - exponent;  // 33 to 59
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const std::uint64_t lifted = significand * 100 + half;
+  // What is left below the nearest cent, plus half: within 50 of half.
+  const std::uint64_t left = lifted & ((std::uint64_t{1} << shift) - 1);
+  if (left - (half - 49) > 98) return false;
+  const auto whole = static_cast<std::int64_t>(lifted >> shift);
+  if (whole > largest_amount_cents) return false;
+  cents = static_cast<std::int64_t>(bits >> 63) != 0 ? -whole : whole;
+  return true;
 }
 
 // round_to_cent for a value that is not the double nearest its cent:

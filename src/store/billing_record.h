@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/amount.h"
+#include "core/cents.h"
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
 #include "store/damaged_amount.h"
@@ -74,6 +76,27 @@ inline bool decode_amount(std::string_view bytes, double& held) {
   }
   const bool sound = !is_damaged_amount(stored);
   held = sound ? round_to_cent(stored) : 0.0;
+  return sound;
+}
+
+// The same, with the amount's whole cents as well (0 for a damaged one),
+// for a pass that adds amounts up: an amount held at its cent and in range,
+// as a save stores it, is held as stored, without rounding it
+// (held_amount_cents); any other goes the load's way above.
+inline bool decode_amount(std::string_view bytes, double& held, Cents& cents) {
+  double stored;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (bytes.size() < amount_width) raise_error(20, ErrorSite::decode_double);
+    std::memcpy(&stored, bytes.data(), sizeof stored);
+  } else {
+    stored = decode_double(bytes);
+  }
+  if (held_amount_cents(stored, cents)) {
+    held = stored + 0.0;  // a zero never negative: -0 + 0 is +0
+    return true;
+  }
+  const bool sound = decode_amount(bytes, held);
+  cents = whole_cents(held);
   return sound;
 }
 

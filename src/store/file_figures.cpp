@@ -1,52 +1,37 @@
 #include "store/file_figures.h"
 
-#include <algorithm>
-
-#include "core/amount.h"
-
 namespace claimpad {
-
-namespace {
-
-// The figures of a billing file whose amounts were decoded and are none of
-// them damaged (all but the balances): each within the range every amount
-// keeps, so its whole cents can be held.
-void add_amounts(const BillingFile& file, FileFigures& figures) {
-  figures.charges = whole_cents(file.total_charges);
-  figures.insurance = 0;
-  figures.own = 0;
-  for (const PaymentLine& line : file.payment_lines) {
-    figures.insurance += whole_cents(line.insurance_payment);
-    figures.own += whole_cents(line.own_payment);
-  }
-}
-
-// A deleted billing file: every amount 0 and every text blank.
-bool deleted(const BillingFile& file, const FileFigures& figures, const StoredRecord& record) {
-  if (figures.charges != 0 || figures.insurance != 0 || figures.own != 0) return false;
-  const bool amounts_zero =
-      std::all_of(file.payment_lines.begin(), file.payment_lines.end(), [](const PaymentLine& line) {
-        return line.insurance_payment == 0 && line.own_payment == 0;
-      });
-  return amounts_zero && stored_texts_are_blank(record);
-}
-
-}  // namespace
 
 Standing standing_of(const FileFigures& figures) {
   if (figures.open > 0) return Standing::open;
   return figures.open == 0 ? Standing::settled : Standing::in_credit;
 }
 
-void add_balances(const BillingFile& file, FileFigures& figures) {
-  figures.balances = running_balances(file);
-  figures.open = whole_cents(figures.balances[payment_line_count]);
-}
-
 RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures) {
-  if (!decode_stored_amounts(record, file)) return RecordKind::damaged;
-  add_amounts(file, figures);
-  return deleted(file, figures, record) ? RecordKind::deleted : RecordKind::counted;
+  StoredCents cents;
+  if (!decode_stored_amounts(record, file, cents)) return RecordKind::damaged;
+  // Each running balance is the one before less the line's two payments,
+  // rounded to the cent. All three are held at their cents and within
+  // range, so the difference lies within a millionth of a cent of the
+  // difference of their cents, and the rounding gives that: in whole cents
+  // the balances are plain differences, and rounding nothing.
+  figures.charges = cents[0];
+  figures.insurance = 0;
+  figures.own = 0;
+  figures.balances[0] = cents[0];
+  Cents any_amount = cents[0];
+  for (std::size_t k = 1; k <= payment_line_count; ++k) {
+    const Cents insurance = cents[2 * k - 1];
+    const Cents own = cents[2 * k];
+    figures.insurance += insurance;
+    figures.own += own;
+    figures.balances[k] = figures.balances[k - 1] - (insurance + own);
+    any_amount |= insurance | own;
+  }
+  figures.open = figures.balances[payment_line_count];
+  // A deleted billing file: every amount 0 and every text blank.
+  if (any_amount == 0 && stored_texts_are_blank(record)) return RecordKind::deleted;
+  return RecordKind::counted;
 }
 
 }  // namespace claimpad

@@ -9,6 +9,8 @@
 // whole cents. Both programs take a file's open balance from here.
 #pragma once
 
+#include <array>
+
 #include "core/cents.h"
 #include "store/billing_file.h"
 #include "store/store_reader.h"
@@ -20,7 +22,8 @@ struct FileFigures {
   Cents insurance = 0;  // of all nine lines
   Cents own = 0;
   Cents open = 0;       // the balance after line 9
-  RunningBalances balances{};
+  // The charges, then the balance after each line (running_balances).
+  std::array<Cents, payment_line_count + 1> balances{};
 
   Cents paid() const { return insurance + own; }
 };
@@ -29,13 +32,9 @@ struct FileFigures {
 enum class Standing { open, settled, in_credit };
 Standing standing_of(const FileFigures& figures);
 
-// The running balances of the billing file (running_balances) and its open
-// balance, into figures whose amounts are made.
-void add_balances(const BillingFile& file, FileFigures& figures);
-
 // What a pass makes of one stored record: a billing file to count (its
-// amounts decoded into `file`, its figures but the balances into
-// `figures`), a deleted one, or a damaged one.
+// amounts decoded into `file`, its figures into `figures`), a deleted one,
+// or a damaged one.
 enum class RecordKind { counted, deleted, damaged };
 RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures);
 

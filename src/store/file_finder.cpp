@@ -70,7 +70,6 @@ std::vector<FoundFile> find_billing_files(StoreReader& reader, std::string_view 
     // The texts first: most files do not match, and those need no amount.
     if (!find_in_record(record, key, field)) return;
     if (classify_record(record, file, figures) != RecordKind::counted) return;
-    add_balances(file, figures);
     matches.push_back({record.number, std::string(stored_field(record, date_place)),
                        std::string(stored_field(record, patient_place)),
                        std::string(stored_field(record, provider_place)), figures.open, field});

@@ -1,7 +1,10 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "core/amount.h"
 #include "core/blank_text.h"
@@ -66,6 +69,38 @@ constexpr bool amounts_in_line_order() {
   return true;
 }
 static_assert(amounts_in_line_order());
+
+// The stored double of an amount, straight from the read buffer.
+double stored_amount(const StoredRecord& record, const FieldPlace& place) {
+  double stored;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&stored, record.parts[place.part].data() + place.offset, sizeof stored);
+  } else {
+    stored = decode_double(stored_field(record, place));
+  }
+  return stored;
+}
+
+// The amounts when every one of them is held at its cent and in range, as
+// a save stores them (held_amount_cents): each held as stored, a zero never
+// negative. False when one is not, and the amounts are not all set. Each
+// amount written out at its fixed place rather than looked up in a loop,
+// and none of them rounded: the quick way through a pass.
+template <std::size_t... at>
+bool decode_held_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents,
+                         std::index_sequence<at...>) {
+  const auto held = [&](const PlacedField& amount, double& value, Cents& whole) {
+    const double stored = stored_amount(record, amount.place);
+    value = stored + 0.0;  // -0 + 0 is +0
+    return held_amount_cents(stored, whole);
+  };
+  // & rather than &&: no branch between the amounts.
+  return (held(amount_places[at], amount_field(file, amount_places[at].field), cents[at]) & ...);
+}
+
+bool decode_held_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents) {
+  return decode_held_amounts(record, file, cents, std::make_index_sequence<amount_places.size()>());
+}
 
 }  // namespace
 
@@ -182,13 +217,23 @@ bool stored_texts_are_blank(const StoredRecord& record) {
 }
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
+  StoredCents cents;
+  return decode_stored_amounts(record, file, cents);
+}
+
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents) {
+  // Nearly always every amount is held at its cent and in range, as a save
+  // stores it: then each is held as stored, and nothing needs rounding.
+  if (decode_held_amounts(record, file, cents)) return true;
   // What a load holds, every amount looked at whatever the others hold.
-  bool sound = decode_amount(stored_field(record, amount_places[0].place), file.total_charges);
+  bool sound = decode_amount(stored_field(record, amount_places[0].place), file.total_charges,
+                             cents[0]);
   for (std::size_t k = 1; k <= payment_line_count; ++k) {
     PaymentLine& line = file.line(static_cast<int>(k));
     sound &= decode_amount(stored_field(record, amount_places[2 * k - 1].place),
-                           line.insurance_payment);
-    sound &= decode_amount(stored_field(record, amount_places[2 * k].place), line.own_payment);
+                           line.insurance_payment, cents[2 * k - 1]);
+    sound &= decode_amount(stored_field(record, amount_places[2 * k].place), line.own_payment,
+                           cents[2 * k]);
   }
   return sound;
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cents.h"
 #include "core/failure.h"
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
@@ -140,6 +141,15 @@ bool stored_texts_are_blank(const StoredRecord& record);
 // cent. False when one of them is damaged (damaged_amount.h); the amounts
 // are then not all set.
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file);
+
+// The whole cents of a stored record's nineteen amounts: the total charges
+// first, then each line's insurance and own payment in line order (line k
+// at 2k - 1 and 2k). A damaged one is 0.
+using StoredCents = std::array<Cents, 1 + 2 * payment_line_count>;
+
+// The same decoding, with the whole cents of every amount, straight from
+// the read buffer: what a pass that adds amounts up needs.
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents);
 
 // The texts of a stored record, each its full stored width, as a load gives
 // them.
