@@ -32,5 +32,11 @@ for part in 11 22 33 44 55 66; do install -m 0600 /dev/null "$drive/PART$part.CL
 (cd "$scratch" && env -i HOME="$scratch" CLAIMPAD_DRIVE_C="$drive" \
    "$scratch/root/usr/bin/claimpad" --check C >"$build/package-check.log" 2>&1) ||
   { cat "$build/package-check.log" >&2; echo "package: --check failed" >&2; exit 1; }
+# And prints a report through the report program it installed, with no
+# terminal at all.
+(cd "$scratch" && env -i HOME="$scratch" CLAIMPAD_DRIVE_C="$drive" \
+   "$scratch/root/usr/bin/claimpad" report summary C --format csv </dev/null \
+   >"$build/package-report.log" 2>&1) && grep -q '^billing_files,' "$build/package-report.log" ||
+  { cat "$build/package-report.log" >&2; echo "package: claimpad report failed" >&2; exit 1; }
 quietly "$build/lintian.log" lintian --fail-on error "$package"
-echo "package: $(basename "$package") installs, runs --version and --check, passes lintian"
+echo "package: $(basename "$package") installs, runs --version, --check and report, passes lintian"

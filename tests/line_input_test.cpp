@@ -432,15 +432,12 @@ TEST_F(LineInputTest, DateFieldTakesOnlyRealDatesOrNothing) {
     std::string_view typed;
     bool taken;
   };
+  // The whole table of dates is typed through the screens (typed_fields_test);
+  // here the entry's own part: empty and blank lines, quotes, a comma.
   const Case cases[] = {
-      {"03/05/93", true},  {"3/5/93", true},    {"3-5-93", true},    {"3.5.93", true},
-      {"1/1/00", true},    {"1/1/69", true},    {"1/1/70", true},    {"12/31/99", true},
-      {"2/29/00", true},   {"1/5/2025", true},  {" 3/5/93 ", true},  {"", true},
-      {"   ", true},       {"13/45/24", false}, {"02/30/25", false}, {"JAN 5 25", false},
-      {"2/29/23", false},  {"13/01/25", false}, {"0/10/25", false},  {"4/31/25", false},
-      {"1/0/25", false},   {"3/5/993", false},  {"3/5/9", false},    {"3/5-93", false},
-      {"3 5 93", false},   {"3/5/93x", false},  {"3//93", false},    {",", false},
-      {"+3/5/93", false},  {"\"3/5/93\"", true},
+      {"3/5/93", true},    {"", true},        {"   ", true},      {"\"3/5/93\"", true},
+      {" 3/5/93 ", true},  {"02/30/25", false}, {"JAN 5 25", false}, {",", false},
+      {"\"\"", true},       {"\" \"", false},  // a quoted blank is no empty date
   };
   EntryRules date;
   date.date = true;

@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mutations=(
   "the sync of the repair's backup folder"
   src/store/store_check.cpp
-  '    if (!files.sync_folder(unfinished)) fail(files, unfinished);'
+  '    raise_on_failure(files.sync_folder(unfinished), 21, site);'
   ''
 
   "the folder sync after a new part is made"
@@ -25,28 +25,28 @@ mutations=(
 
   "the fsync of DRIVE.DAT"
   src/store/data_drive.cpp
-  'const bool synced = put == 1 && files.sync(handle);'
-  'const bool synced = put == 1;'
+  'const FileStatus synced = put.ok() ? files.sync(handle) : put.status;'
+  'const FileStatus synced = put.status;'
 
   "the fsync of the export before its rename"
   apps/report/report_export.cpp
-  'const bool synced = files_.sync(handle_);'
-  'const bool synced = true;'
+  '    const FileStatus synced = files_.sync(handle_);'
+  '    const FileStatus synced;'
 
   "the folder sync after the export's rename"
   apps/report/report_export.cpp
-  '    if (!files_.sync_folder(".")) fail(".", {});'
+  '    check(files_.sync_folder("."), ".");'
   ''
 
   "the fsync of the wrapped program before its rename"
   tools/claimpad_wrap.cpp
-  'write_fully(fd, program.data(), program.size()) && ::fsync(fd) == 0;'
-  'write_fully(fd, program.data(), program.size());'
+  '  if (status.ok()) status = files.sync(handle);'
+  ''
 
   "the folder sync after the wrapped program's rename"
   tools/claimpad_wrap.cpp
-  '    ::fsync(dir);'
-  ''
+  '  return files.sync_folder(folder);'
+  '  return claimpad::FileStatus{};'
 )
 
 tar -C "$root" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -

@@ -250,7 +250,8 @@ TEST_F(SearchListTest, ADeletedFileIsListedWithBlankFields) {
 // Counts the reads of the files, to see how a page is read.
 class CountingFileSystem : public PassThroughFileSystem {
  public:
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
     ++reads;
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
@@ -264,6 +265,11 @@ TEST_F(SearchListTest, APageReadsEachPartItNeedsOnce) {
   write_store(45);
   CountingFileSystem counting;
   program = std::make_unique<Program>(screen, counting, drives);
+  // The program goes before the file system it uses, however the test ends.
+  struct ProgramGoesFirst {
+    std::unique_ptr<Program>& program;
+    ~ProgramGoesFirst() { program.reset(); }
+  } goes_first{program};
   RunResult result = run_keys("");
   ASSERT_TRUE(waiting_in(result, StepKind::main_menu_wait)) << dump();
   const int at_the_menu = counting.reads;

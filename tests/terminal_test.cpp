@@ -10,8 +10,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <span>
 #include <string_view>
 
@@ -121,6 +126,62 @@ TEST_F(TerminalTest, ADrawLooksForACtrlCAtMostOnceAMillisecondAndAtLeastThat) {
       EXPECT_EQ(ended, step.ends);
     }
   }
+}
+
+// Everything the program has sent to the terminal so far.
+std::string sent_by(int leader) {
+  std::string bytes;
+  char buffer[4096];
+  struct pollfd ready {leader, POLLIN, 0};
+  while (poll(&ready, 1, 50) == 1) {
+    const ssize_t n = read(leader, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+class HiddenScreenTest : public TerminalTest {
+ protected:
+  void set_size(unsigned short rows, unsigned short columns) {
+    const struct winsize size {rows, columns, 0, 0};
+    ioctl(leader_, TIOCSWINSZ, &size);
+  }
+};
+
+// While the notice hides the screen, every key is dropped with the bell;
+// once the window fits, the same read waits on and takes the next key.
+TEST_F(HiddenScreenTest, KeysWhileTheNoticeShowsAreDroppedWithTheBell) {
+  set_size(20, 70);
+  Terminal terminal(follower_, follower_);
+  TextScreen screen(terminal);
+  screen.print_text("QUESTION");
+  type("y\x1b[A");  // a letter and a cursor key
+  std::thread enlarge([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    set_size(25, 80);
+    kill(getpid(), SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const char key = 'z';
+    [[maybe_unused]] ssize_t ignored = write(leader_, &key, 1);
+  });
+  const KeyPress key = screen.read_key();
+  enlarge.join();
+  EXPECT_EQ(key, 'z') << "neither y nor the cursor key reached the program";
+  const std::string sent = sent_by(leader_);
+  EXPECT_NE(sent.find("too small"), std::string::npos);
+  const std::size_t notice = sent.find("too small");
+  EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(notice), sent.end(), '\a'), 2)
+      << "one bell for each key";
+  EXPECT_NE(sent.find("QUESTION", notice), std::string::npos) << "the screen came back";
+}
+
+TEST_F(HiddenScreenTest, CtrlCWhileTheNoticeShowsEndsTheProgram) {
+  set_size(20, 70);
+  Terminal terminal(follower_, follower_);
+  TextScreen screen(terminal);
+  type("\x03");
+  EXPECT_THROW(screen.read_key(), ProgramEnd);
 }
 
 }  // namespace

@@ -293,6 +293,16 @@ TEST_F(TypedFieldsTest, ACharacterNotHeldIsNotEchoed) {
   expect_cursor(3, 2);
 }
 
+// Not only in a field: at a key read it is no key at all, so nothing acts.
+TEST_F(TypedFieldsTest, ACharacterNotHeldIsNoKeyAtAMenu) {
+  console.type_unicode(U"€");
+  RunResult result = run();
+  expect_waiting_in(result, StepKind::main_menu_wait);
+  EXPECT_EQ(console.bells(), 1);
+  EXPECT_EQ(text(8, 7, 66).find("MEDICAL BILLING TRACKER"), 21u) << "the menu waits on" << dump();
+  EXPECT_EQ(console.keys_left(), 0u);
+}
+
 // ---- refusals in place ----
 
 // What once printed the redo message and a second line over the payment
@@ -455,6 +465,31 @@ TEST_F(TypedFieldsTest, EscIsIgnoredWhenALineOfAStoredFileIsTypedAgain) {
   expect_no_message();
   EXPECT_EQ(program->working.line(1).date, "1/2/03");
   expect_cursor(7, 19);
+}
+
+// ---- a whole first bill ----
+
+// The walk-through a new user is given: a bill with a comma in the name and
+// in the charges, two payment lines, stored at an empty third date.
+TEST_F(TypedFieldsTest, AFirstBillAsANewUserTypesIt) {
+  RunResult result = run_new_file(entry("3/5/25") + entry("LEE, ANN") + entry("CHECKUP") +
+                                  entry("DR LEE") + entry("1,500.32") + entry("ACC-77") +
+                                  entry("4/2/25") + entry("4471") + entry("1200") + entry("0") +
+                                  entry("4/20/25") + entry("") + entry("0") + entry("100"));
+  expect_waiting_in(result, StepKind::enter_payment_line);
+  // Payments at columns 31 and 43, balances at 57, ten cells each.
+  EXPECT_EQ(row(7).substr(0, 66),
+            "1. 4/2/25         4471          1,200.00        0.00        300.32") << dump();
+  EXPECT_EQ(row(8).substr(0, 66),
+            "2. 4/20/25                          0.00      100.00        200.32") << dump();
+  console.type("N" + entry("3/5/25") + entry("LEE, ANN") + entry("CHECKUP") + entry("DR LEE") +
+               entry("1,500.32") + entry("ACC-77") + entry("4/2/25") + entry("4471") +
+               entry("1200") + entry("0") + entry("4/20/25") + entry("") + entry("0") +
+               entry("100") + entry(""));
+  RunResult stored = run();
+  expect_waiting_in(stored, StepKind::main_menu_wait);
+  EXPECT_EQ(text(24, 55, 19), "NUMBER OF FILES:  1") << dump();
+  EXPECT_EQ(file_bytes("C/PART11.CLM").substr(0, 19), "3/5/25   LEE, ANN  ");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The program entry: the memory check, the terminal, the loop of screens, and
 // the one place where every end of the program is handled.
 
-#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
 #include "claimpad/report_command.h"
+#include "claimpad/report_lookup.h"
 #include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
@@ -23,7 +23,9 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "store/data_drive.h"
+#include "store/drive_key.h"
 #include "store/file_system.h"
+#include "store/store_in_use.h"
 
 namespace {
 
@@ -58,12 +60,16 @@ void finish(Program& program, Terminal& terminal) {
 }
 
 // Once the terminal is given back, on lines of their own below the report
-// the screen shows: a failure's notice (why a store was refused) and a
-// refusal of ours always; with CLAIMPAD_DEBUG set, also what the system
-// said, naming the call, the file and the system's message.
-void tell_cause(const RunTimeError& error) {
+// the screen shows: a failure's notice (why a store was refused), a store
+// that another copy holds and a refusal of ours always; with CLAIMPAD_DEBUG
+// set, also what the system said, naming the call, the file and the
+// system's message.
+void tell_cause(const RunTimeError& error, unsigned char drive_key) {
   std::string lines;
   if (!error.notice.empty()) lines += "claimpad: " + error.notice + "\n";
+  if (held_by_another_copy(error.cause)) {
+    lines += store_in_use_line("claimpad", drive_prefix(drive_key), error.cause);
+  }
   const char* debug = std::getenv("CLAIMPAD_DEBUG");
   const bool debugging = debug != nullptr && *debug != '\0';
   const std::string cause = describe_cause(error.cause);
@@ -76,18 +82,15 @@ void tell_cause(const RunTimeError& error) {
 int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
   report_failure(program.screen, error);
   finish(program, terminal);
-  tell_cause(error);
+  tell_cause(error, program.drive_key);
   return exit_failure;
 }
 
 // The report program comes back to this one by its path; without it, it
 // looks for "claimpad" on PATH.
 void pass_own_path() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return;
-  path[length] = '\0';
-  ::setenv("CLAIMPAD_PROGRAM", path, 1);
+  const std::string path = own_program_path();
+  if (!path.empty()) ::setenv("CLAIMPAD_PROGRAM", path.c_str(), 1);
 }
 
 int run(Program& program, Terminal& terminal) {

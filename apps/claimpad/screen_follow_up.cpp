@@ -170,6 +170,10 @@ Step edit_follow_up(Program& program, const Step&) {
 Step follow_up_bar(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(bar_red);
+  // The bar stands on the question's red row, whichever bar was there
+  // before (the status choices are longer than this one).
+  screen.move_cursor(24, 1);
+  screen.print_spaces(static_cast<int>(which_question.size()));
   print_line_at(program, 24, 1, change_bar);
   screen.set_color(screen_blue);
   while (true) {

@@ -16,13 +16,13 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "core/calendar_date.h"
-#include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_hand_back.h"
 #include "report/report_print.h"
 #include "report/report_program.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
+#include "store/store_in_use.h"
 
 namespace {
 
@@ -37,22 +37,27 @@ std::optional<CalendarDate> today_from_environment() {
 }
 
 // Shows the cursor, brings the terminal up to date and gives it back; the
-// screen stays as it is.
-void finish(TextScreen& screen, Terminal& terminal) {
-  screen.show_cursor(1);
+// screen stays as it is. A store that another copy held when it was last
+// tried is then told on a line of its own.
+void finish(Program& program, Terminal& terminal) {
+  program.screen.show_cursor(1);
   try {
-    screen.present();
+    program.screen.present();
   } catch (...) {
     // The terminal is gone; there is nothing left to show.
   }
   terminal.restore();
+  if (program.held_store) {
+    std::fputs(store_in_use_line("tallyrun", program.drive_prefix, *program.held_store).c_str(),
+               stderr);
+  }
 }
 
 int run(Program& program, Terminal& terminal) {
   const Outcome outcome = run_program(program);
   switch (outcome.kind) {
     case Outcome::Kind::end:
-      finish(program.screen, terminal);
+      finish(program, terminal);
       return outcome.exit_code;
     case Outcome::Kind::failure:
       try {
@@ -60,12 +65,12 @@ int run(Program& program, Terminal& terminal) {
       } catch (...) {
         // A failure while reporting one: the terminal is still given back.
       }
-      finish(program.screen, terminal);
+      finish(program, terminal);
       return exit_failure;
     case Outcome::Kind::hand_back:
       break;
   }
-  finish(program.screen, terminal);
+  finish(program, terminal);
   const std::string main = main_program();
   start_main_program(main);
   // Only a failed start comes back here.
@@ -103,6 +108,6 @@ int main(int argc, char** argv) {
   }
   Terminal terminal;
   TextScreen screen(terminal);
-  Program program(screen, posix_file_system(), drives, posix_export_files(), *today);
+  Program program(screen, posix_file_system(), drives, *today);
   return run(program, terminal);
 }

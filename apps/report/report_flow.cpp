@@ -4,6 +4,7 @@
 
 #include "report/report_figures.h"
 #include "report/report_steps.h"
+#include "store/store_in_use.h"
 
 namespace claimpad::report {
 
@@ -25,6 +26,7 @@ constexpr std::array<StepRow, screen_step_count> step_table = {{
     {StepKind::show_by_patient, show_by_patient},
     {StepKind::show_aging, show_aging},
     {StepKind::show_by_year, show_by_year},
+    {StepKind::show_worklist, show_worklist},
     {StepKind::run_export, run_export},
     {StepKind::show_failure, show_failure},
 }};
@@ -56,7 +58,10 @@ Outcome run_program(Program& program, Step first, const StepObserver& observe) {
         outcome.kind = Outcome::Kind::hand_back;
         return outcome;
       }
+      const bool failure_shown = step.kind == StepKind::show_failure;
       step = run_step(program, step);
+      // A pass that read the store: whatever held it holds it no more.
+      if (!failure_shown) program.held_store.reset();
     } catch (const NoDataDrive&) {
       step = {StepKind::show_failure};
     } catch (const RunTimeError& error) {
@@ -65,6 +70,11 @@ Outcome run_program(Program& program, Step first, const StepObserver& observe) {
         outcome.kind = Outcome::Kind::failure;
         outcome.failure = error;
         return outcome;
+      }
+      if (held_by_another_copy(error.cause)) {
+        program.held_store = error.cause;
+      } else {
+        program.held_store.reset();
       }
       step = {StepKind::show_failure, error};
     } catch (const ProgramEnd& end) {

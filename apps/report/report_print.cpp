@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
-#include "report/report_export_files.h"
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/drive_key.h"
@@ -70,29 +69,30 @@ std::optional<PrintRequest> read_request(std::span<const char* const> arguments,
     return std::nullopt;
   }
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    // "--format csv" or "--format=csv", and so for --today.
-    const auto value_of = [&](std::string_view option) -> std::optional<std::string_view> {
+    const std::string_view argument = arguments[i];
+    // "--format csv" or "--format=csv", and so for --today: whether the
+    // argument is the option, and its value (nothing when it has none).
+    std::optional<std::string_view> value;
+    const auto is_option = [&](std::string_view option) {
       if (argument == option) {
-        if (i + 1 == arguments.size()) return std::nullopt;
-        return std::string_view(arguments[++i]);
+        if (i + 1 < arguments.size()) value = arguments[++i];
+        return true;
       }
-      if (argument.size() > option.size() && argument.starts_with(option) &&
+      if (argument.starts_with(option) && argument.size() > option.size() &&
           argument[option.size()] == '=') {
-        return argument.substr(option.size() + 1);
+        value = argument.substr(option.size() + 1);
+        return true;
       }
-      return std::nullopt;
+      return false;
     };
-    if (argument.starts_with("--format")) {
-      const std::optional<std::string_view> value = value_of("--format");
+    if (is_option("--format")) {
       const std::optional<PrintFormat> format = value ? format_of(*value) : std::nullopt;
       if (!format) {
         refusal = "--format takes text, csv or json";
         return std::nullopt;
       }
       request.format = *format;
-    } else if (argument.starts_with("--today")) {
-      const std::optional<std::string_view> value = value_of("--today");
+    } else if (is_option("--today")) {
       const std::optional<CalendarDate> date = value ? read_iso_date(*value) : std::nullopt;
       if (!date) {
         refusal = "--today takes a real date as YYYY-MM-DD";
@@ -128,7 +128,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
   if (!request) return refuse(err, refusal);
   UnseenConsole console;
   TextScreen screen(console);
-  Program program(screen, files, drives, posix_export_files(), request->today);
+  Program program(screen, files, drives, request->today);
   std::string printed;
   char letter = '?';
   try {

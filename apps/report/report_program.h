@@ -2,11 +2,11 @@
 // own state (its page, its order) lives in its step routine, never here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/text_screen.h"
 #include "core/calendar_date.h"
-#include "report/report_export_files.h"
 #include "store/billing_file.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
@@ -16,12 +16,12 @@ namespace claimpad::report {
 
 struct Program {
   Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives,
-          ExportFiles& export_files, CalendarDate today);
+          CalendarDate today);
 
   TextScreen& screen;
+  // Every file call of the program: the store's reads and the export.
   FileSystem& file_system;
   const DataDrives& drives;
-  ExportFiles& export_files;
   CalendarDate today;
 
   // "A:", "B:" or "C:" once the start-up has read DRIVE.DAT; empty while
@@ -31,6 +31,9 @@ struct Program {
   BillingFile working;
   // The one reader of every pass, closed between them: its buffers stay.
   StoreReader reader;
+  // Why the store could not be read when the last try found it held by
+  // another copy; told on standard error at the end.
+  std::optional<SystemCause> held_store;
 };
 
 }  // namespace claimpad::report

@@ -6,7 +6,10 @@
 // without a terminal: `claimpad report` through the hand-off, and
 // `tallyrun --print` in the build tree, with the figures the screens show.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -120,8 +123,8 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(csv->substr(csv->find("\r\n") + 2),
             "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,,1000.00,1,01/20/26,2026-01-20,,200.00,"
-            "50.00,750.00\r\n"
-            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
+            "50.00,750.00,,,,,\r\n"
+            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00,,,,,\r\n");
 
   session.send("\x1b");
   ASSERT_TRUE(session.wait_for_texts({
@@ -178,6 +181,47 @@ TEST_F(ReportJourney, AWayBackThatCannotStartGivesTheTerminalBackAndSaysWhy) {
   EXPECT_EQ(terminal_given_back_faults(session), "");
 }
 
+// Another copy holds the store: the report program shows why it cannot read
+// it, as before, and once the terminal is given back one line on standard
+// error names the drive and its folder.
+TEST_F(ReportJourney, AStoreInUseIsToldOnStandardErrorAtTheEnd) {
+  const std::string drive = drive_folder(folder.path(), 'C');
+  const int held = ::open((drive + "/PART11.CLM").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the other copy's lock";
+  SpawnOptions spawn = options(TALLYRUN_BINARY);
+  spawn.environment.push_back("CLAIMPAD_PROGRAM=" + folder.file("no-such-program"));
+  PtySession session(spawn);
+  ASSERT_TRUE(session.wait_for_text(10, 5, "THE BILLING STORE CANNOT BE READ:")) << session.dump();
+  session.send("M");
+  ASSERT_EQ(session.wait_exit(), 2) << session.dump();
+  ::close(held);
+  const std::string line = "tallyrun: drive C (" +
+                           std::filesystem::path(drive).lexically_normal().string() +
+                           ") is in use: another copy of CLAIMPAD holds it\r\n";
+  const std::size_t at = session.output().find(line);
+  ASSERT_NE(at, std::string::npos) << session.output();
+  EXPECT_GT(at, session.output().rfind("\x1b[?25h")) << "after the terminal is given back";
+}
+
+// Once the other copy has let go, a try that reads the store says nothing.
+TEST_F(ReportJourney, AStoreNoLongerInUseIsNotTold) {
+  const std::string drive = drive_folder(folder.path(), 'C');
+  const int held = ::open((drive + "/PART11.CLM").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  SpawnOptions spawn = options(TALLYRUN_BINARY);
+  spawn.environment.push_back("CLAIMPAD_PROGRAM=" + folder.file("no-such-program"));
+  PtySession session(spawn);
+  ASSERT_TRUE(session.wait_for_text(10, 5, "THE BILLING STORE CANNOT BE READ:")) << session.dump();
+  ::close(held);
+  session.send("S");
+  ASSERT_TRUE(session.wait_for_text(1, 1, " REPORTS - SUMMARY")) << session.dump();
+  session.send("M");
+  ASSERT_EQ(session.wait_exit(), 2) << session.dump();
+  EXPECT_EQ(session.output().find("is in use"), std::string::npos) << session.output();
+}
+
 TEST_F(ReportJourney, ATodayThatIsNoDateIsRefusedBeforeTheTerminalIsTouched) {
   for (const char* today : {"2026-02-30", "03/05/2026", ""}) {
     SCOPED_TRACE(today);
@@ -215,6 +259,7 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
             "OPEN FILES                 2\n"
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            0\n"
+            "DUE FOR FOLLOW-UP          0\n"
             "DAMAGED RECORDS            0\n"
             "NUMBERS\n");
   const PipeOutcome open = run_without_terminal(
@@ -238,6 +283,21 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
       EXPECT_EQ(installed.out.find('\x1b'), std::string::npos) << "no terminal codes";
     }
   }
+}
+
+// Started in a terminal, the print still leaves it alone: no byte for the
+// screen, the terminal's modes as they were.
+TEST_F(ReportJourney, ThePrintInATerminalLeavesTheTerminalAlone) {
+  SpawnOptions spawn = options(TALLYRUN_BINARY);
+  spawn.arguments = {"--print", "aging"};
+  PtySession session(spawn);
+  ASSERT_EQ(session.wait_exit(), 0) << session.dump();
+  EXPECT_TRUE(session.output().starts_with("AGING OF THE OPEN FILES, DRIVE C:, AS OF 03/05/2026\r\n"))
+      << session.output();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+  EXPECT_EQ(session.modes_now().c_lflag, session.modes_at_start().c_lflag);
+  EXPECT_EQ(session.modes_now().c_iflag, session.modes_at_start().c_iflag);
+  EXPECT_EQ(session.modes_now().c_oflag, session.modes_at_start().c_oflag);
 }
 
 // The installed layout, from another folder: the report program below the
