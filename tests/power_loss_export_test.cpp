@@ -107,8 +107,9 @@ TEST_F(PowerLossExportTest, EachFileIsAsItWasOrAsTheExportWroteIt) {
     ASSERT_EQ(difference(everything_kept(before, log), after), "")
         << "the log does not tell what the export did";
     ASSERT_NE(after, before);
-    expect_no_failures(
-        explore(export_case.action, before, log, scratch, export_judge(before, after)));
+    expect_no_failures(explore(export_case.action, before, log, scratch,
+                               export_judge(before, after),
+                               /*on_disk=*/false));
   }
 }
 
