@@ -31,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* follow_up_part_name = "PART77.CLM";
+
 // A scratch folder with the folder an action runs in and the one its states
 // are made in, removed at the end.
 class PowerLossTest : public ::testing::Test {
@@ -77,9 +79,16 @@ std::vector<BillingFile> sample_bills(int count) {
   return bills;
 }
 
-void write_store(const fs::path& folder, const std::vector<BillingFile>& bills) {
+// The six parts of the bills, and the seventh of their follow-up data when
+// asked for.
+void write_store(const fs::path& folder, const std::vector<BillingFile>& bills,
+                 bool follow_up_part = false) {
   const std::vector<std::string> parts = part_bytes(bills);
   for (int i = 0; i < part_count; ++i) write_file_bytes(folder / part_files[i].name, parts[i]);
+  if (!follow_up_part) return;
+  std::string seventh;
+  for (const BillingFile& bill : bills) seventh += encode_follow_up(bill.follow_up);
+  write_file_bytes(folder / follow_up_part_name, seventh);
 }
 
 // The program's next start on a store folder: the open, with its rollback
@@ -98,16 +107,26 @@ std::string open_store(const fs::path& folder) {
   }
 }
 
+// The store an image holds: an empty follow-up part is none (the save that
+// makes it may leave one behind before its journal counts).
+DiskImage as_store(DiskImage image) {
+  const auto seventh = image.entries.find(follow_up_part_name);
+  if (seventh != image.entries.end() && seventh->second && seventh->second->empty()) {
+    image.entries.erase(seventh);
+  }
+  return image;
+}
+
 // A store whose next start must leave one of `allowed` (the old store or
 // the new), and exactly `after` once the action reported it done.
 PowerLossJudge store_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
-    if (done && image != after) {
+    if (done && as_store(image) != after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
     if (std::string refused = open_store(state); !refused.empty()) return refused;
-    const DiskImage opened = read_image(state);
+    const DiskImage opened = as_store(read_image(state));
     if (opened == after || (!done && opened == before)) return {};
     return "the next start leaves neither the old store (" + difference(opened, before) +
            ") nor the new (" + difference(opened, after) + ")";
@@ -118,6 +137,7 @@ struct SaveCase {
   const char* action;
   int bills;  // in the store before
   std::function<void(BillingStore&, int count)> save;
+  bool follow_up_part = false;  // the store before has the seventh part
 };
 
 BillingFile edited_bill() {
@@ -147,13 +167,27 @@ const SaveCase save_cases[] = {
        BillingFile bill = edited_bill();
        store.delete_billing_file(bill, 2);
      }},
+    {"the first follow-up data, which makes the seventh part", 5,
+     [](BillingStore& store, int) {
+       BillingFile bill = edited_bill();
+       bill.follow_up.claim_number = "CLM-77";
+       bill.follow_up.status = FollowUpStatus::appealed;
+       store.rewrite_billing_file(bill, 3);
+     }},
+    {"an edit of billing file 4 of 7 in a store with the seventh part", 7,
+     [](BillingStore& store, int) {
+       BillingFile bill = edited_bill();
+       bill.follow_up.date = "1/2/2027";
+       store.rewrite_billing_file(bill, 4);
+     },
+     true},
 };
 
 // The store of a save case on `root`, and the log of the save.
 DiskLog PowerLossTest::record_save(const SaveCase& save) {
   fs::remove_all(root);
   fs::create_directory(root);
-  write_store(root, sample_bills(save.bills));
+  write_store(root, sample_bills(save.bills), save.follow_up_part);
   return record([&](FileSystem& files) {
     DataDrives drives{{std::nullopt, std::nullopt, root.string()}};
     RecordFiles records(files, drives);
@@ -166,7 +200,7 @@ DiskLog PowerLossTest::record_save(const SaveCase& save) {
 TEST_F(PowerLossTest, EverySaveIsTheOldStoreOrTheNewAfterAnyPowerLoss) {
   for (const SaveCase& save : save_cases) {
     SCOPED_TRACE(save.action);
-    write_store(root, sample_bills(save.bills));
+    write_store(root, sample_bills(save.bills), save.follow_up_part);
     const DiskImage before = read_image(root);
     const DiskLog log = record_save(save);
     const DiskImage after = read_image(root);
