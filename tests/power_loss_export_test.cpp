@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/power_loss_check.h"
-#include "support/recording_export_files.h"
+#include "support/recording_file_system.h"
 #include "support/report_flow_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -94,9 +94,8 @@ TEST_F(PowerLossExportTest, EachFileIsAsItWasOrAsTheExportWroteIt) {
     DiskLog log;
     {
       DiskRecorder recorder(folder);
-      RecordingExportFiles files(recorder);
-      program =
-          std::make_unique<report::Program>(screen, posix_file_system(), drives, files, today);
+      RecordingFileSystem files(recorder);
+      program = std::make_unique<report::Program>(screen, files, drives, today);
       const ReportRun run = run_keys("E");
       ASSERT_TRUE(waiting_in(run, report::StepKind::run_export)) << dump();
       ASSERT_EQ(trimmed_row(6).find("    WROTE "), 0u) << dump();

@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mutations=(
   "the sync of the repair's backup folder"
   src/store/store_check.cpp
-  '    if (!files.sync_folder(unfinished)) fail(files, unfinished);'
+  '    raise_on_failure(files.sync_folder(unfinished), 21, site);'
   ''
 
   "the folder sync after a new part is made"
@@ -25,17 +25,17 @@ mutations=(
 
   "the fsync of DRIVE.DAT"
   src/store/data_drive.cpp
-  'const bool synced = put == 1 && files.sync(handle);'
-  'const bool synced = put == 1;'
+  'const FileStatus synced = put.ok() ? files.sync(handle) : put.status;'
+  'const FileStatus synced = put.status;'
 
   "the fsync of the export before its rename"
   apps/report/report_export.cpp
-  'const bool synced = files_.sync(handle_);'
-  'const bool synced = true;'
+  '    const FileStatus synced = files_.sync(handle_);'
+  '    const FileStatus synced;'
 
   "the folder sync after the export's rename"
   apps/report/report_export.cpp
-  '    if (!program.export_files.sync_folder(".")) throw WriteFailed{};'
+  '    check(files_.sync_folder("."), ".");'
   ''
 )
 

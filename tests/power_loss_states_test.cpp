@@ -212,10 +212,10 @@ class RecordingTest : public ::testing::Test {
 TEST_F(RecordingTest, APartMadeIsLoggedBeforeTheFolderSyncOfTheRealOpen) {
   DiskRecorder recorder(root);
   RecordingFileSystem files(recorder);
-  const int handle = files.open_exclusive((root / "P").string());
+  const int handle = files.open_exclusive((root / "P").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "abc", 3, 1), 3);
-  ASSERT_TRUE(files.sync(handle));
+  ASSERT_EQ(files.write_at(handle, "abc", 3, 1).value, 3u);
+  ASSERT_TRUE(files.sync(handle).ok());
   files.close(handle);
   EXPECT_EQ(recorder.log(), (DiskLog{make("P"), sync_folder(""), write("P", 1, "abc"), sync("P")}));
 }
@@ -223,21 +223,21 @@ TEST_F(RecordingTest, APartMadeIsLoggedBeforeTheFolderSyncOfTheRealOpen) {
 // A seam whose sync says it worked and never asks the kernel.
 class SyncThatDoesNothing final : public PassThroughFileSystem {
  public:
-  bool sync(int) override { return true; }
-  bool sync_folder(const std::string&) override { return true; }
+  FileStatus sync(int) override { return {}; }
+  FileStatus sync_folder(const std::string&) override { return {}; }
 };
 
 TEST_F(RecordingTest, ASyncThatNeverReachedTheKernelIsNotInTheLog) {
   SyncThatDoesNothing lying;
   DiskRecorder recorder(root);
   RecordingFileSystem files(recorder, lying);
-  const int handle = files.create_new((root / "J").string());
+  const int handle = files.create_new((root / "J").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "x", 1, 0), 1);
-  EXPECT_TRUE(files.sync(handle));
-  EXPECT_TRUE(files.sync_folder(root.string()));
+  ASSERT_EQ(files.write_at(handle, "x", 1, 0).value, 1u);
+  EXPECT_TRUE(files.sync(handle).ok());
+  EXPECT_TRUE(files.sync_folder(root.string()).ok());
   files.close(handle);
-  EXPECT_TRUE(files.remove((root / "J").string()));
+  EXPECT_TRUE(files.remove((root / "J").string()).ok());
   EXPECT_EQ(recorder.log(),
             (DiskLog{make("J"), write("J", 0, "x"), {.kind = DiskOperation::remove, .path = "J"}}));
 }
@@ -247,10 +247,10 @@ TEST_F(RecordingTest, CallsOutsideTheFolderAreLeftOut) {
   fs::create_directory(inside);
   DiskRecorder recorder(inside);
   RecordingFileSystem files(recorder);
-  const int handle = files.create_new((root / "outside").string());
+  const int handle = files.create_new((root / "outside").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "x", 1, 0), 1);
-  ASSERT_TRUE(files.sync(handle));
+  ASSERT_EQ(files.write_at(handle, "x", 1, 0).value, 1u);
+  ASSERT_TRUE(files.sync(handle).ok());
   files.close(handle);
   fs::create_directory(root / "other");
   EXPECT_EQ(recorder.log(), DiskLog{});
