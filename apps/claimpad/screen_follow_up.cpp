@@ -98,6 +98,7 @@ void change_text(Program& program, const TextChoice& choice) {
     screen.move_cursor(choice.row, choice.entry_column);
     // A date that is no date is refused by the entry itself, on the
     // message line, as every date field is.
+    // Without an abandon question the entry always gives a text.
     EntryRules rules;
     rules.date = choice.date;
     std::string typed = *program.entry.input_text(rules);
