@@ -3,7 +3,7 @@
 // a cent from a cent: wherever the whole numbers decide they give the
 // text's double (a zero never negative), they decide every value within a
 // tenth of a cent of a cent below 2^30, and round_to_cent always gives the
-// text's double.
+// text's double; and the quick test of an amount held at its cent agrees.
 //
 // The first byte chooses the form of the rest: any eight bytes as a double,
 // or a whole number of cents (six bytes) moved by up to 127 last places and
@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!std::isfinite(value)) {
     fuzz_check(!claimpad::round_to_cent_exactly(value), "what is no number goes to the text");
+    std::int64_t cents = 0;
+    fuzz_check(!claimpad::held_amount_cents(value, cents), "what is no number is held by none");
     return 0;
   }
   const double text = claimpad::round_to_cent_through_text(value);
@@ -60,5 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_check(!exact || same(*exact, text), "the whole numbers give the text's double");
   fuzz_check(exact || !near_a_cent, "a value near a cent is decided in whole numbers");
   fuzz_check(same(claimpad::round_to_cent(value), text), "round_to_cent gives the text's double");
+  // Held at its cent and in range exactly when the text leaves it as it is
+  // (a zero of either sign aside) and it is in range, with its own cents.
+  std::int64_t cents = 0;
+  const bool held = claimpad::held_amount_cents(value, cents);
+  fuzz_check(held == (text == value && claimpad::amount_in_range(value)),
+             "the held amounts are told exactly");
+  fuzz_check(!held || cents == std::llround(value * 100), "a held amount's cents are its own");
   return 0;
 }
