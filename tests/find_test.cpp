@@ -310,6 +310,13 @@ TEST_F(FindTest, TheCommandPrintsTheMatchesTabSeparatedWithItsExitCode) {
     EXPECT_EQ(run.out, "") << c.err;
     EXPECT_EQ(run.err.substr(0, std::string(c.err).size()), c.err);
   }
+  // Without a drive, and DRIVE.DAT naming none: the way to give one.
+  write_file("DRIVE.DAT", "x");
+  run = find_command({"--find", "JONES"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "claimpad: DRIVE.DAT names no data drive; give one: claimpad --find TEXT C\n");
   // Parts that disagree cannot be read.
   write_file("C/PART66.CLM", file_bytes("C/PART66.CLM") + "x");
   run = find_command({"--find", "JONES", "C"});

@@ -144,10 +144,8 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     const PrintTable table = request->report->make(program);
     printed = format_table(table, request->format, {letter, request->today});
   } catch (const RunTimeError& error) {
-    std::string why = error.notice;
-    if (why.empty()) why = describe_cause(error.cause);
-    if (why.empty()) why = "run-time error " + std::to_string(error.number);
-    std::fprintf(err, "tallyrun: the store on drive %c cannot be read: %s\n", letter, why.c_str());
+    std::fprintf(err, "tallyrun: the store on drive %c cannot be read: %s\n", letter,
+                 failure_reason(error).c_str());
     return exit_failure;
   }
   if (std::fwrite(printed.data(), 1, printed.size(), out) != printed.size() ||
