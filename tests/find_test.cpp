@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,14 @@ TEST_F(FindTest, TheCommandPrintsTheMatchesTabSeparatedWithItsExitCode) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "claimpad: DRIVE.DAT names no data drive; give one: claimpad --find TEXT C\n");
+  // A DRIVE.DAT that cannot be read is refused, as a part is.
+  std::filesystem::remove("DRIVE.DAT");
+  std::filesystem::create_directory("DRIVE.DAT");
+  run = find_command({"--find", "JONES"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("claimpad: the store cannot be read: ")) << run.err;
+  EXPECT_NE(run.err.find("DRIVE.DAT"), std::string::npos) << run.err;
   // Parts that disagree cannot be read.
   write_file("C/PART66.CLM", file_bytes("C/PART66.CLM") + "x");
   run = find_command({"--find", "JONES", "C"});

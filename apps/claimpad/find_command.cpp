@@ -54,11 +54,13 @@ int run_find_command(int argc, char** argv, FileSystem& files, const DataDrives&
     std::fprintf(err, "claimpad: a find text is at most %zu characters\n", longest_find_text);
     return exit_unread;
   }
-  const std::optional<int> drive =
-      command_drive(argc == 4 ? argv[3] : nullptr, files, "--find TEXT", err);
-  if (!drive) return exit_unread;
   std::vector<FoundFile> matches;
+  // DRIVE.DAT is read inside the same guard as the store: one that cannot
+  // be read is a refusal like an unreadable part.
   try {
+    const std::optional<int> drive =
+        command_drive(argc == 4 ? argv[3] : nullptr, files, "--find TEXT", err);
+    if (!drive) return exit_unread;
     StoreReader reader(files, drives);
     reader.open(std::string(1, static_cast<char>('A' + *drive)) + ":");
     matches = find_billing_files(reader, text);
