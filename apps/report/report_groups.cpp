@@ -110,17 +110,14 @@ class GroupTable {
 using Groups = PagedOrder<Group, ShownFirst>;
 
 std::string heading(std::string_view name) {
-  std::string row(screen_columns, ' ');
-  const auto right = [&row](int column, int width, std::string_view label) {
-    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
-  };
-  row.replace(0, name.size(), name);
-  right(files_column, files_width, "FILES");
-  right(charges_column, amount_width, "CHARGES");
-  right(paid_column, amount_width, "PAID");
-  right(open_column, amount_width, "OPEN BALANCE");
-  right(net_column, amount_width, "NET");
-  return row;
+  return HeadingRow()
+      .left(1, name)
+      .right(files_column, files_width, "FILES")
+      .right(charges_column, amount_width, "CHARGES")
+      .right(paid_column, amount_width, "PAID")
+      .right(open_column, amount_width, "OPEN BALANCE")
+      .right(net_column, amount_width, "NET")
+      .text();
 }
 
 void show_figures(Program& program, int row, const Group& group) {

@@ -63,25 +63,17 @@ std::string_view text_of(const std::array<char, N>& kept, int width) {
   return {kept.data(), std::min(N, static_cast<std::size_t>(width))};
 }
 
-// The column names over the columns: texts from their left edge, numbers
-// to their right edge.
 std::string heading() {
-  std::string row(screen_columns, ' ');
-  const auto left = [&row](int column, std::string_view name) {
-    row.replace(static_cast<std::size_t>(column - 1), name.size(), name);
-  };
-  const auto right = [&left](int column, int width, std::string_view name) {
-    left(column + width - static_cast<int>(name.size()), name);
-  };
-  right(number_column, number_width, "FILE");
-  left(date_column, "DATE");
-  left(patient_column, "PATIENT");
-  left(provider_column, "PROVIDER");
-  right(charges_column, amount_width, "CHARGES");
-  right(paid_column, amount_width, "PAID");
-  right(open_column, amount_width, "OPEN");
-  right(age_column, age_width, "AGE");
-  return row;
+  return HeadingRow()
+      .right(number_column, number_width, "FILE")
+      .left(date_column, "DATE")
+      .left(patient_column, "PATIENT")
+      .left(provider_column, "PROVIDER")
+      .right(charges_column, amount_width, "CHARGES")
+      .right(paid_column, amount_width, "PAID")
+      .right(open_column, amount_width, "OPEN")
+      .right(age_column, age_width, "AGE")
+      .text();
 }
 
 std::string age_text(const OpenItem& item, const CalendarDate& today) {

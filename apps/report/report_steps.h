@@ -70,6 +70,19 @@ std::string count_cell(long long count, int width);
 // blank before the figure, else without them, else overflow marks.
 std::string fitted_amount_cell(Cents cents, int width);
 
+// A row of column names over a list, as wide as the screen: a text's name
+// from its column's left edge, a number's up to its right edge.
+class HeadingRow {
+ public:
+  HeadingRow() : row_(screen_columns, ' ') {}
+  HeadingRow& left(int column, std::string_view name);
+  HeadingRow& right(int column, int width, std::string_view name);
+  const std::string& text() const { return row_; }
+
+ private:
+  std::string row_;
+};
+
 // Pages of a list: `page` 0-based, `size` rows a page.
 struct Paging {
   int page = 0;

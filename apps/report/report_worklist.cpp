@@ -50,25 +50,17 @@ std::string cut(std::string_view text, int width) {
   return std::string(text.substr(0, static_cast<std::size_t>(width)));
 }
 
-// The column names over the columns: texts from their left edge, numbers
-// to their right edge.
 std::string heading() {
-  std::string row(screen_columns, ' ');
-  const auto left = [&row](int column, std::string_view name) {
-    row.replace(static_cast<std::size_t>(column - 1), name.size(), name);
-  };
-  const auto right = [&left](int column, int width, std::string_view name) {
-    left(column + width - static_cast<int>(name.size()), name);
-  };
-  right(number_column, number_width, "FILE");
-  left(patient_column, "PATIENT");
-  left(provider_column, "PROVIDER");
-  left(status_column, "STATUS");
-  left(claim_column, "CLAIM #");
-  right(open_column, open_width, "OPEN");
-  left(date_column, "FOLLOW-UP");
-  right(days_column, days_width, "DAYS");
-  return row;
+  return HeadingRow()
+      .right(number_column, number_width, "FILE")
+      .left(patient_column, "PATIENT")
+      .left(provider_column, "PROVIDER")
+      .left(status_column, "STATUS")
+      .left(claim_column, "CLAIM #")
+      .right(open_column, open_width, "OPEN")
+      .left(date_column, "FOLLOW-UP")
+      .right(days_column, days_width, "DAYS")
+      .text();
 }
 
 void show_item(Program& program, int row, const WorkItem& item) {

@@ -86,16 +86,13 @@ std::string_view year_text(const std::optional<int>& year, std::string& buffer) 
 
 std::string heading(int year_at, int name_at, int insurance_at, int own_at, int total_at,
                     int width) {
-  std::string row(screen_columns, ' ');
-  const auto right = [&row, width](int column, std::string_view label) {
-    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
-  };
-  row.replace(static_cast<std::size_t>(year_at - 1), 4, "YEAR");
-  if (name_at > 0) row.replace(static_cast<std::size_t>(name_at - 1), 7, "PATIENT");
-  right(insurance_at, "INSURANCE");
-  right(own_at, "OWN PAYMENTS");
-  right(total_at, "TOTAL PAID");
-  return row;
+  HeadingRow row;
+  row.left(year_at, "YEAR");
+  if (name_at > 0) row.left(name_at, "PATIENT");
+  return row.right(insurance_at, width, "INSURANCE")
+      .right(own_at, width, "OWN PAYMENTS")
+      .right(total_at, width, "TOTAL PAID")
+      .text();
 }
 
 // One row of the view per patient: a patient of a year, or the year's
