@@ -5,9 +5,7 @@
 // the store check and repair that know it.
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "store/record_file.h"
 #include "store/store_check.h"
 #include "store/store_reader.h"
+#include "support/command_run.h"
 #include "support/store_fixture.h"
 
 namespace claimpad {
@@ -135,26 +134,9 @@ class FollowUpStoreTest : public StoreTest {
     return bytes;
   }
 
-  struct Run {
-    int code;
-    std::string out, err;
-  };
+  using Run = CommandRun;
   Run command(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "claimpad");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    FILE* out = open_memstream(&out_text, &out_size);
-    FILE* err = open_memstream(&err_text, &err_size);
-    const int code = run_store_command(static_cast<int>(argv.size()), argv.data(), file_system,
-                                       drives, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    Run run{code, out_text, err_text};
-    std::free(out_text);
-    std::free(err_text);
-    return run;
+    return run_command(run_store_command, std::move(arguments), file_system, drives);
   }
 
   std::filesystem::path seventh = folder / "PART77.CLM";

@@ -28,11 +28,6 @@ const std::string out_of_range_bar =
 std::string blanks(int n) { return std::string(n, ' '); }
 std::string entry(const std::string& text) { return text + "\r"; }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 // An amount as the part files hold it: the double, least significant byte
 // first.
 std::string stored(double amount) {

@@ -15,11 +15,6 @@ namespace {
 constexpr unsigned char normal = 0x1F;
 constexpr unsigned char bar = 0x4F;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 class PersonalDataTest : public FlowTest {
  protected:
   // One billing file on drive C, written the way the program appends it,
