@@ -60,8 +60,7 @@ class GroupTable {
     }
     Group& group = groups_.emplace_back();
     group.key = key;
-    group.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), group.shown.size()));
-    std::memcpy(group.shown.data(), shown.data(), group.shown_length);
+    group.shown.keep(shown);
     slots_[slot] = {h, static_cast<std::uint32_t>(groups_.size())};
     return group;
   }

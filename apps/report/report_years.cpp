@@ -206,9 +206,7 @@ std::vector<YearOfPatients> add_up_years_by_patient(Program& program) {
   });
   for (auto& [year, patients] : years) {
     for (auto& [key, patient] : patients) {
-      const std::string& shown = shown_names.at(key);
-      patient.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), patient.shown.size()));
-      std::copy_n(shown.data(), patient.shown_length, patient.shown.data());
+      patient.shown.keep(shown_names.at(key));
     }
   }
   std::vector<YearOfPatients> result;
