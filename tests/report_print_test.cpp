@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -557,6 +561,25 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one: tallyrun --print summary C\n");
   EXPECT_FALSE(std::filesystem::is_empty(folder / "C")) << "nothing is made or changed";
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
+}
+
+// A store that another copy holds says so, with its drive and folder, as
+// the screens do once they give the terminal back; once it is let go, the
+// same print reads it.
+TEST_F(ReportPrintTest, AStoreInUseNamesItsDriveAndFolder) {
+  write_store(mixed_store());
+  const std::filesystem::path part = folder / "C" / "PART11.CLM";
+  const int held = ::open(part.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the other copy's lock";
+  const Printed printed = print({"open", "C", "--format", "csv"});
+  ::close(held);
+  EXPECT_EQ(printed.code, 2);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(printed.err, "tallyrun: drive C (" +
+                             std::filesystem::absolute(folder / "C").lexically_normal().string() +
+                             ") is in use: another copy of CLAIMPAD holds it\n");
+  print_ok({"open", "C", "--format", "csv"});
 }
 
 // Output that cannot be written (a full disk) is a failure, told in one line.

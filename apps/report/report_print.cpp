@@ -12,6 +12,7 @@
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/drive_key.h"
+#include "store/store_in_use.h"
 
 namespace claimpad::report {
 
@@ -145,6 +146,11 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     const PrintTable table = request->report->make(program);
     printed = format_table(table, request->format, {letter, request->today});
   } catch (const RunTimeError& error) {
+    // A store that another copy holds is told as the screens tell it.
+    if (held_by_another_copy(error.cause)) {
+      std::fputs(store_in_use_line("tallyrun", program.drive_prefix, error.cause).c_str(), err);
+      return exit_failure;
+    }
     std::string why = error.notice;
     if (why.empty()) why = describe_cause(error.cause);
     if (why.empty()) why = "run-time error " + std::to_string(error.number);
