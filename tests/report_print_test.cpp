@@ -595,6 +595,19 @@ TEST_F(ReportPrintTest, OutputThatCannotBeWrittenExitsTwo) {
   EXPECT_EQ(read_back(err), "tallyrun: cannot write the report: No space left on device\n");
 }
 
+// The help asked of the print itself, as "claimpad report --help" asks it,
+// wherever it stands among the arguments: the help, and nothing refused.
+TEST_F(ReportPrintTest, HelpAmongThePrintsArgumentsIsTheHelp) {
+  write_store(mixed_store());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"open", "C", "--help"}, {"sumary", "-h"}}) {
+    const Printed printed = print(arguments);
+    EXPECT_EQ(printed.code, 0) << arguments[0];
+    EXPECT_EQ(printed.out, report::report_help_text());
+    EXPECT_EQ(printed.err, "");
+  }
+}
+
 // --help names every report there is, the formats and a crontab line, in
 // lines that fit a terminal of 80 columns.
 TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {

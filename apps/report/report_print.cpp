@@ -125,6 +125,15 @@ int refuse(std::FILE* err, const std::string& why) {
 
 int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
               const CalendarDate& today, std::FILE* out, std::FILE* err) {
+  // "claimpad report --help" reaches the print with the help among its
+  // arguments: the help, as for tallyrun --help.
+  for (const std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      const std::string help = report_help_text();
+      std::fputs(help.c_str(), out);
+      return std::fflush(out) == 0 ? exit_orderly : exit_failure;
+    }
+  }
   std::string refusal;
   const std::optional<PrintRequest> request = read_request(arguments, today, refusal);
   if (!request) return refuse(err, refusal);
