@@ -370,6 +370,30 @@ TEST_F(LineInputTest, RefusalOnRow24ScrollsNothing) {
   expect_cursor(25, 1);
 }
 
+// An entry near the end of row 24 runs onto the message line: its echo
+// goes before the reason is shown, so the reason stands whole, and before
+// the line is cleared after another answer to the question, so nothing of
+// the echo's colour stays there.
+TEST_F(LineInputTest, AnEchoOnTheMessageLineLeavesTheReasonWhole) {
+  at(24, 70);
+  type_number_and_wait("1X" + std::string(18, '9') + "\r");  // row 24 to row 25, column 9
+  EXPECT_EQ(text_at(screen, 25, 1, 79), message_line(redo_message)) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar)) << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 24, 70, 11), std::string(11, ' '));
+  expect_cursor(24, 70);
+
+  const EntryRules rules{false, "QUIT? (Y/N)"};
+  at(24, 70);
+  console.type(std::string(20, 'A'));
+  console.press(key_esc);
+  console.type("n");
+  EXPECT_THROW(entry.input_text(rules), ScriptedConsole::KeysExhausted);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' ')) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, normal)) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 24, 70, 11, typed));
+  expect_cursor(24, 70);
+}
+
 TEST_F(LineInputTest, RefusalAfterBackspacesBlanksWhatTheEchoCovered) {
   at(5, 10);
   type_number_and_wait("12345\b\b\bX\r");

@@ -172,19 +172,24 @@ bool LineInput::abandon_confirmed(std::string_view question) {
     message_shown_ = false;
     return true;
   }
+  // The echo goes before the line is cleared: a long one that ran onto the
+  // message line would otherwise leave its colour there.
+  erase_echo();
   clear_message();
   return false;
 }
 
 // The line cannot be taken: the reason on the message line, and the field
-// typed again where it stands. Nothing of the refused line is kept.
+// typed again where it stands. Nothing of the refused line is kept. The
+// echo goes first, so that one that ran onto the message line does not
+// blank the start of the reason.
 void LineInput::refuse(std::string_view message) {
+  erase_echo();
   show_message(message);
   return_to_field();
 }
 
 void LineInput::return_to_field() {
-  erase_echo();
   move_to(echo_start());
   screen_.set_attribute(echo_attribute_);
 }

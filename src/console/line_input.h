@@ -81,7 +81,8 @@ class LineInput {
   bool take_item(bool number, const EntryRules& rules, Reads reads, std::string_view& item);
   bool abandon_confirmed(std::string_view question);
   void refuse(std::string_view message);
-  // Back to the start of the field, in the colour it is typed in.
+  // Back to the start of the field, in the colour it is typed in (its echo
+  // already blanked).
   void return_to_field();
   Place echo_start() const;
   void move_to(Place place);
