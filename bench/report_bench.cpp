@@ -4,13 +4,16 @@
 //     takes only to read the six part files (goal: within 3x, under 100 ms),
 //     both with the part files in the page cache (warm) and with them
 //     dropped from it first (cold, as at the first report after a start);
-//   - the export beside writing its own bytes to a file in one go and
-//     syncing it (goal: within 3x, under 2 s);
+//   - the export (both CSV files and the workbook) beside writing its
+//     files' bytes in one go and syncing them (goal: within 3x, under 2 s),
+//     and the rows of the two CSV files alone, made in memory from one pass
+//     (what the export does itself, apart from the library and the disk);
 //   - the peak memory (RSS) of a process that draws every screen and
 //     exports (goal: under 8 MB).
-// The store is the hardest one for the reports: every file open, every
-// patient and provider a different name, nine payment lines each, dates
-// spread over thirty years.
+// The store is the hardest one for the reports: every patient and provider
+// a different name, nine payment lines each, dates spread over thirty
+// years, and amounts of every cent, so that many running balances come a
+// few last places off their cent before they are rounded.
 //
 // Run by hand: build-dir/bench/report_bench [folder]. The store and the
 // export are made in a fresh folder under the given one (default: the
@@ -34,7 +37,8 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
-#include "report/report_export_files.h"
+#include "report/report_csv.h"
+#include "report/report_figures.h"
 #include "report/report_flow.h"
 #include "report/report_program.h"
 #include "report/report_steps.h"
@@ -72,6 +76,9 @@ std::string us_date(int month, int day, int year) {
   return buffer;
 }
 
+// An amount as a store holds it: the double nearest the whole cents.
+double cents(int whole_cents) { return static_cast<double>(whole_cents) / 100; }
+
 // The six records of billing file n, built from the field table.
 void append_records(int n, std::vector<std::string>& parts) {
   const int year = 1996 + n % 30;
@@ -86,13 +93,17 @@ void append_records(int n, std::vector<std::string>& parts) {
         case FieldKind::reason: parts[p] += text("TREATMENT " + std::to_string(n % 97), width); break;
         case FieldKind::provider: parts[p] += text("DR PROVIDER " + std::to_string(n), width); break;
         case FieldKind::account_number: parts[p] += text("AC-" + std::to_string(n), width); break;
-        case FieldKind::total_charges: parts[p] += encode_double(9999.99); break;
+        case FieldKind::total_charges: parts[p] += encode_double(cents(50000 + n * 7919 % 950000)); break;
         case FieldKind::line_date:
           parts[p] += text(us_date(1 + field.line, 2 + n % 27, year), width);
           break;
         case FieldKind::line_check_number: parts[p] += text(std::to_string(1000 + n % 9000), width); break;
-        case FieldKind::line_insurance: parts[p] += encode_double(100.25 + field.line); break;
-        case FieldKind::line_own: parts[p] += encode_double(20.5); break;
+        case FieldKind::line_insurance:
+          parts[p] += encode_double(cents(1000 + (n * 31 + field.line * 17) % 9000));
+          break;
+        case FieldKind::line_own:
+          parts[p] += encode_double(cents(100 + (n * 13 + field.line * 7) % 2000));
+          break;
         // The follow-up fields lie in a part of their own, not in these.
         case FieldKind::claim_number:
         case FieldKind::status:
@@ -166,7 +177,7 @@ struct ReportRun {
 
   explicit ReportRun(const std::filesystem::path& drive)
       : drives({drive.string(), std::nullopt, std::nullopt}),
-        program(screen, posix_file_system(), drives, posix_export_files(), {2026, 3, 5}) {
+        program(screen, posix_file_system(), drives, {2026, 3, 5}) {
     program.drive_prefix = "A:";
   }
   void run(StepKind kind) { run_step(program, {kind}); }
@@ -213,6 +224,31 @@ void write_in_one_go(const std::filesystem::path& path, const std::string& bytes
   ::close(fd);
 }
 
+// The rows of CLAIMS-C.CSV and BILLS-C.CSV from one pass, made in memory
+// as the export makes them, handed on every 64 KB; their bytes.
+std::size_t make_csv_rows(Program& program) {
+  CsvTable claims(payment_columns);
+  CsvTable bills(bill_columns);
+  std::string claims_out, bills_out;
+  std::size_t bytes = 0;
+  const auto hand_on = [&bytes](std::string& out) {
+    bytes += out.size();
+    out.clear();
+  };
+  scan_store(program, [&](const ScannedFile& scanned) {
+    const ExportRow row{scanned.number(), scanned.file(), scanned.figures(), program.today};
+    for_each_payment_row(row, [&](const ExportRow& payment, bool first) {
+      claims.append_row(claims_out, payment, first);
+    });
+    bills.append_row(bills_out, row, true);
+    if (claims_out.size() >= 64 * 1024) hand_on(claims_out);
+    if (bills_out.size() >= 64 * 1024) hand_on(bills_out);
+  });
+  hand_on(claims_out);
+  hand_on(bills_out);
+  return bytes;
+}
+
 const char* verdict(double time, double base, double factor, double limit) {
   return time <= factor * base && time <= limit ? "ok" : "OVER";
 }
@@ -252,10 +288,19 @@ int main(int argc, char** argv) {
                   verdict(cold_ms, read_cold, 3, 100));
     }
 
+    std::size_t csv_bytes = 0;
+    const double rows_ms = median_ms(5, [&] { csv_bytes = make_csv_rows(report.program); });
+    std::printf("\nthe rows of both CSV files, made in memory from one pass: %zu bytes, %.1f ms\n",
+                csv_bytes, rows_ms);
     const double exported = median_ms(5, [&] { report.run(StepKind::run_export); });
-    const std::string bytes = file_bytes(root / "CLAIMS.CSV");
-    const double written = median_ms(5, [&] { write_in_one_go(root / "COPY.CSV", bytes); });
-    std::printf("\nexport of %zu bytes: %.1f ms; writing them in one go and syncing: %.1f ms "
+    std::string bytes;
+    for (const char* name : {"CLAIMS-A.CSV", "BILLS-A.CSV", "CLAIMS-A.XLSX"}) {
+      const std::string file = file_bytes(root / name);
+      std::printf("  %-14s %10zu bytes\n", name, file.size());
+      bytes += file;
+    }
+    const double written = median_ms(5, [&] { write_in_one_go(root / "COPY", bytes); });
+    std::printf("export of %zu bytes: %.1f ms; writing them in one go and syncing: %.1f ms "
                 "(%.2fx; goal: 3x and 2000 ms) %s\n",
                 bytes.size(), exported, written, exported / written,
                 verdict(exported, written, 3, 2000));

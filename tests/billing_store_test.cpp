@@ -457,7 +457,8 @@ TEST_F(BillingStoreTest, AnyPartFileInUseElsewhereRefusesTheStore) {
   append(sample_file());
   const auto before = all_bytes(folder);
   for (int held = 1; held <= 6; ++held) {
-    const int holder = posix_file_system().open_exclusive((folder / part_names[held - 1]).string());
+    const int holder =
+        posix_file_system().open_exclusive((folder / part_names[held - 1]).string()).value;
     ASSERT_GE(holder, 0);
     file_system.log.clear();
     EXPECT_EQ(failure_of([&] { store.open("C:"); }, ErrorSite::open_random), 21) << held;

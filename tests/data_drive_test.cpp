@@ -79,20 +79,20 @@ TEST_F(DataDriveTest, NamedFoldersHoldTheirDrivesFiles) {
       {"C:PART66.CLM", "rel/c/PART66.CLM"},   {"c:PART33.CLM", "rel/c/PART33.CLM"},
       {"DRIVE.DAT", "DRIVE.DAT"},             {"D:PART11.CLM", "D:PART11.CLM"},
   };
-  for (const auto& c : cases) EXPECT_EQ(drives.resolve(c.name), c.path) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(drives.resolve(posix_file_system(), c.name), c.path) << c.name;
   EXPECT_FALSE(std::filesystem::exists("rel"));  // a named folder is never made
 }
 
 TEST_F(DataDriveTest, DefaultFoldersAreMadeOwnerOnlyOnFirstUse) {
   const DataDrives drives;
   EXPECT_FALSE(std::filesystem::exists("B"));
-  EXPECT_EQ(drives.resolve("B:PART11.CLM"), "B/PART11.CLM");
+  EXPECT_EQ(drives.resolve(posix_file_system(), "B:PART11.CLM"), "B/PART11.CLM");
   EXPECT_TRUE(std::filesystem::is_directory("B"));
   EXPECT_EQ(permissions("B"), 0700u);
   EXPECT_FALSE(std::filesystem::exists("A"));
   EXPECT_FALSE(std::filesystem::exists("C"));
   std::ofstream("B/KEEP") << "x";
-  EXPECT_EQ(drives.resolve("B:PART22.CLM"), "B/PART22.CLM");  // an existing folder stays
+  EXPECT_EQ(drives.resolve(posix_file_system(), "B:PART22.CLM"), "B/PART22.CLM");  // an existing folder stays
   EXPECT_TRUE(std::filesystem::exists("B/KEEP"));
 }
 
@@ -104,12 +104,12 @@ TEST_F(DataDriveTest, PathOfNamesTheSamePathsWithoutMakingAFolder) {
   EXPECT_EQ(drives.folder_of(2), "C");
   RecordFiles files(file_system, drives);
   EXPECT_EQ(
-      failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::shared_reading); },
+      failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::Access::shared_reading); },
                  ErrorSite::open_random),
       21);
   EXPECT_FALSE(files.exists("A:PART11.CLM"));
   EXPECT_FALSE(std::filesystem::exists("A"));
-  EXPECT_EQ(drives.resolve("A:PART11.CLM"), drives.path_of("A:PART11.CLM"));
+  EXPECT_EQ(drives.resolve(posix_file_system(), "A:PART11.CLM"), drives.path_of("A:PART11.CLM"));
   EXPECT_TRUE(std::filesystem::is_directory("A"));
 }
 
@@ -117,9 +117,9 @@ TEST_F(DataDriveTest, TheEnvironmentNamesTheFolders) {
   ::setenv("CLAIMPAD_DRIVE_B", (folder / "elsewhere").c_str(), 1);
   ::setenv("CLAIMPAD_DRIVE_C", "", 1);  // empty names nothing: the default folder
   const DataDrives drives = DataDrives::from_environment();
-  EXPECT_EQ(drives.resolve("A:X"), (folder / ".local/share/claimpad/A/X").string());
-  EXPECT_EQ(drives.resolve("B:X"), (folder / "elsewhere" / "X").string());
-  EXPECT_EQ(drives.resolve("C:X"), (folder / ".local/share/claimpad/C/X").string());
+  EXPECT_EQ(drives.resolve(posix_file_system(), "A:X"), (folder / ".local/share/claimpad/A/X").string());
+  EXPECT_EQ(drives.resolve(posix_file_system(), "B:X"), (folder / "elsewhere" / "X").string());
+  EXPECT_EQ(drives.resolve(posix_file_system(), "C:X"), (folder / ".local/share/claimpad/C/X").string());
   EXPECT_FALSE(std::filesystem::exists("elsewhere"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(DataDriveTest, DefaultFoldersLieInTheDataHome) {
     EXPECT_EQ(data_home_from_environment(), c.home.string());
     const DataDrives drives = DataDrives::from_environment();
     EXPECT_EQ(drives.folder_of(2), (c.home / "C").string());
-    EXPECT_EQ(drives.resolve("C:PART11.CLM"), (c.home / "C/PART11.CLM").string());
+    EXPECT_EQ(drives.resolve(posix_file_system(), "C:PART11.CLM"), (c.home / "C/PART11.CLM").string());
     for (auto at = c.home / "C"; at != folder / "home" && at != folder; at = at.parent_path()) {
       EXPECT_EQ(permissions(at), 0700u) << at;
     }
@@ -162,12 +162,12 @@ TEST_F(DataDriveTest, DefaultFoldersLieInTheDataHome) {
 TEST_F(DataDriveTest, AMissingNamedFolderFailsTheOpenWith21) {
   const DataDrives drives{{(folder / "gone").string(), std::nullopt, std::nullopt}};
   RecordFiles files(file_system, drives);
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, 1); },
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:PART11.CLM", 93, RecordFiles::Access::exclusive_access); },
                        ErrorSite::open_random),
             21);
   EXPECT_FALSE(std::filesystem::exists("gone"));
   // The default folder of another drive works in the same run.
-  files.open_random(1, "B:PART11.CLM", 93, 1);
+  files.open_random(1, "B:PART11.CLM", 93, RecordFiles::Access::exclusive_access);
   EXPECT_TRUE(std::filesystem::exists("B/PART11.CLM"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(DataDriveTest, ANamedFolderThatRefusesTheFilesFailsWith21) {
   write("plain", "not a folder");
   const DataDrives drives{{std::nullopt, std::nullopt, (folder / "plain").string()}};
   RecordFiles files(file_system, drives);
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "C:PART11.CLM", 93, 1); },
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "C:PART11.CLM", 93, RecordFiles::Access::exclusive_access); },
                        ErrorSite::open_random),
             21);
   EXPECT_EQ(bytes("plain"), "not a folder");
@@ -192,7 +192,7 @@ TEST_F(DataDriveTest, CreatedFilesAndFoldersAreOwnerOnlyWhateverTheUmask) {
     const DataDrives drives;
     {
       RecordFiles files(file_system, drives);
-      files.open_random(1, "A:PART11.CLM", 93, 1);
+      files.open_random(1, "A:PART11.CLM", 93, RecordFiles::Access::exclusive_access);
     }
     write_drive_file(file_system, 'a');
     ::umask(previous_mask);
@@ -202,7 +202,7 @@ TEST_F(DataDriveTest, CreatedFilesAndFoldersAreOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(permissions("DRIVE.DAT"), 0600u) << std::oct << mask;
     EXPECT_EQ(read_drive_file(file_system), 'a') << std::oct << mask;
     RecordFiles again(file_system, drives);
-    again.open_random(1, "A:PART11.CLM", 93, 1);
+    again.open_random(1, "A:PART11.CLM", 93, RecordFiles::Access::exclusive_access);
     EXPECT_TRUE(again.is_open(1)) << std::oct << mask;
   }
 }
@@ -289,7 +289,7 @@ TEST_F(DataDriveTest, ADriveFileThatIsALinkOrAnotherUsersIs21) {
 }
 
 TEST_F(DataDriveTest, ADriveFileInUseElsewhereIs21) {
-  const int holder = posix_file_system().open_exclusive("DRIVE.DAT");
+  const int holder = posix_file_system().open_exclusive("DRIVE.DAT").value;
   ASSERT_GE(holder, 0);
   EXPECT_EQ(failure_of([&] { read_drive_file(file_system); }, ErrorSite::read_drive_file), 21);
   EXPECT_EQ(failure_of([&] { write_drive_file(file_system, 'A'); }, ErrorSite::write_drive_file),

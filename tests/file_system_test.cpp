@@ -45,9 +45,9 @@ class FileSystemTest : public ::testing::Test {
 
   // What an open gave: the errno of a refusal, or 0 for a handle (closed
   // again at once).
-  static int refusal_of(int handle) {
-    if (handle < 0) return posix_file_system().last_failure().error;
-    posix_file_system().close(handle);
+  static int refusal_of(const FileResult<int>& opened) {
+    if (!opened.ok()) return opened.status.error();
+    posix_file_system().close(opened.value);
     return 0;
   }
 
@@ -135,7 +135,7 @@ TEST_F(FileSystemTest, LinksAndOtherUsersFilesAreRefusedAndNothingIsMadeThroughA
 }
 
 TEST_F(FileSystemTest, ANewFileIsHeldExclusivelyUntilItIsClosed) {
-  const int handle = files.create_new(path("J"));
+  const int handle = files.create_new(path("J")).value;
   ASSERT_GE(handle, 0);
   EXPECT_EQ(refusal_of(files.open_exclusive(path("J"))), EWOULDBLOCK);
   EXPECT_EQ(refusal_of(files.open_shared(path("J"))), EWOULDBLOCK);
@@ -145,17 +145,19 @@ TEST_F(FileSystemTest, ANewFileIsHeldExclusivelyUntilItIsClosed) {
 
 TEST_F(FileSystemTest, TruncateCutsOrExtendsWithNul) {
   testing::write_file_bytes(path("T"), "abcdef");
-  const int handle = files.open_exclusive(path("T"));
+  const int handle = files.open_exclusive(path("T")).value;
   ASSERT_GE(handle, 0);
-  EXPECT_TRUE(files.truncate(handle, 2));
+  EXPECT_TRUE(files.truncate(handle, 2).ok());
   EXPECT_EQ(testing::read_file_bytes(path("T")), "ab");
-  EXPECT_TRUE(files.truncate(handle, 4));
+  EXPECT_TRUE(files.truncate(handle, 4).ok());
   EXPECT_EQ(testing::read_file_bytes(path("T")), std::string("ab\0\0", 4));
   files.close(handle);
-  const int reader = files.open_shared(path("T"));
+  const int reader = files.open_shared(path("T")).value;
   ASSERT_GE(reader, 0);
-  EXPECT_FALSE(files.truncate(reader, 0)) << "a reader's handle changes nothing";
-  EXPECT_EQ(files.last_failure().call, "ftruncate");
+  const FileStatus refused = files.truncate(reader, 0);
+  EXPECT_FALSE(refused.ok()) << "a reader's handle changes nothing";
+  EXPECT_EQ(refused.call(), "ftruncate");
+  EXPECT_EQ(refused.path(), path("T")) << "a failure names the file of its handle";
   files.close(reader);
 }
 
@@ -168,13 +170,14 @@ TEST_F(FileSystemTest, RemoveAndExistsLookAtTheNameItself) {
   EXPECT_TRUE(files.exists(path("DANGLING")));
   EXPECT_FALSE(files.exists(path("GONE")));
   EXPECT_FALSE(files.exists(path("NO/SUCH")));
-  EXPECT_TRUE(files.remove(path("LINK")));
+  EXPECT_TRUE(files.remove(path("LINK")).ok());
   EXPECT_FALSE(files.exists(path("LINK")));
   EXPECT_EQ(testing::read_file_bytes(path("TARGET")), "kept");
-  EXPECT_FALSE(files.remove(path("LINK")));
-  EXPECT_EQ(files.last_failure().call, "unlink");
-  EXPECT_EQ(files.last_failure().error, ENOENT);
-  EXPECT_TRUE(files.sync_folder(folder.string()));
+  const FileStatus missing = files.remove(path("LINK"));
+  EXPECT_EQ(missing.call(), "unlink");
+  EXPECT_EQ(missing.path(), path("LINK"));
+  EXPECT_EQ(missing.error(), ENOENT);
+  EXPECT_TRUE(files.sync_folder(folder.string()).ok());
 }
 
 // A file the call made itself and could not lock is taken out again: a
@@ -183,27 +186,67 @@ TEST_F(FileSystemTest, RemoveAndExistsLookAtTheNameItself) {
 TEST_F(FileSystemTest, AFileMadeByACallThatFailsAtItsLockIsRemovedAgain) {
   const struct {
     const char* label;
-    int (FileSystem::*open)(const std::string&);
+    FileResult<int> (FileSystem::*open)(const std::string&);
   } calls[] = {{"create_new", &FileSystem::create_new},
                {"open_exclusive", &FileSystem::open_exclusive}};
   for (const auto& c : calls) {
     SCOPED_TRACE(c.label);
     refuse_locks = true;
-    const int handle = (files.*c.open)(path("PARTS.JNL"));
-    const int error = files.last_failure().error;
+    const FileResult<int> opened = (files.*c.open)(path("PARTS.JNL"));
     refuse_locks = false;
-    EXPECT_EQ(handle, -1);
-    EXPECT_EQ(error, EWOULDBLOCK);
-    EXPECT_EQ(files.last_failure().call, "flock");
+    EXPECT_EQ(opened.value, -1);
+    EXPECT_EQ(opened.status.error(), EWOULDBLOCK);
+    EXPECT_EQ(opened.status.call(), "flock");
+    EXPECT_EQ(opened.status.path(), path("PARTS.JNL"));
     EXPECT_FALSE(std::filesystem::exists(path("PARTS.JNL")));
   }
-  const int made = files.open_exclusive(path("KEPT"));
+  const int made = files.open_exclusive(path("KEPT")).value;
   ASSERT_GE(made, 0);
   files.close(made);
   refuse_locks = true;
-  EXPECT_EQ(files.open_exclusive(path("KEPT")), -1);
+  EXPECT_FALSE(files.open_exclusive(path("KEPT")).ok());
   refuse_locks = false;
   EXPECT_TRUE(std::filesystem::exists(path("KEPT"))) << "an existing file is never removed";
+}
+
+// The calls of files written whole and renamed into place: a temporary
+// file owner-only with the rights asked for, a private folder, a seal that
+// refuses a link, and a folder removed with what it holds, never what a
+// link in it points to.
+TEST_F(FileSystemTest, TemporaryFilesFoldersAndSealsAreOwnerOnlyAndNeverThroughALink) {
+  for (const unsigned mode : {0600u, 0700u}) {
+    const FileResult<MadeFile> made = files.create_temporary(folder.string(), "OUT.new-", mode);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value.path.rfind(path("OUT.new-"), 0), 0u) << made.value.path;
+    struct stat status;
+    ASSERT_EQ(::stat(made.value.path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+    EXPECT_TRUE(files.close(made.value.handle).ok());
+    EXPECT_TRUE(files.seal(made.value.path).ok());
+    EXPECT_TRUE(files.remove(made.value.path).ok());
+  }
+  const FileResult<MadeFile> nowhere = files.create_temporary(path("NO/SUCH"), "X-", 0600);
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.status.call(), "open");
+
+  const FileResult<std::string> private_folder =
+      files.create_temporary_folder(folder.string(), "BOOK.new-");
+  ASSERT_TRUE(private_folder.ok());
+  struct stat status;
+  ASSERT_EQ(::stat(private_folder.value.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  testing::write_file_bytes(path("TARGET"), "kept");
+  std::filesystem::create_symlink(path("TARGET"), private_folder.value + "/LINK");
+  testing::write_file_bytes(private_folder.value + "/BOOK", "book");
+  const FileStatus refused = files.seal(private_folder.value + "/LINK");
+  EXPECT_FALSE(refused.ok()) << "a seal never goes through a link";
+  EXPECT_EQ(refused.path(), private_folder.value + "/LINK");
+  EXPECT_TRUE(files.seal(private_folder.value + "/BOOK").ok());
+  EXPECT_TRUE(files.remove_folder(private_folder.value).ok());
+  EXPECT_FALSE(std::filesystem::exists(private_folder.value));
+  EXPECT_EQ(testing::read_file_bytes(path("TARGET")), "kept");
 }
 
 }  // namespace

@@ -152,6 +152,9 @@ TEST_F(FollowUpEditorTest, TheStatusIsChosenWithOneKey) {
     result = run_keys("2x0" + std::to_string(choice));
     expect_in(result, StepKind::follow_up_bar);
     EXPECT_EQ(follow_up().status, static_cast<FollowUpStatus>(choice));
+    EXPECT_EQ(text(24, 1, 79), padded("                              E/EDIT      M/MENU", 79))
+        << "nothing of the choices stays";
+    EXPECT_TRUE(attribute_run(screen, 24, 1, 79, bar));
     EXPECT_EQ(text(1, 40, 18), padded("2-STATUS: " + std::string(names[choice - 1]), 18));
   }
   // PAID over CLOSED leaves nothing of the longer name.

@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/power_loss_check.h"
-#include "support/recording_export_files.h"
+#include "support/recording_file_system.h"
 #include "support/report_flow_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -22,30 +23,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each file the export may change, old or new; the rest as it was.
+// Each file the export may change as it was or as the export wrote it, and
+// as it wrote it once the screen said so. A name neither before nor after
+// is a temporary file or folder of the export that a power loss left; it
+// is not the export, and the next export makes its own.
 PowerLossJudge export_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path&, const DiskImage& image, bool done) -> std::string {
-    if (done) {
-      if (image == after) return {};
-      return "the export was shown as written, yet the disk holds: " + difference(image, after);
+    std::set<std::string> names;
+    for (const DiskImage* side : {&before, &after, &image}) {
+      for (const auto& entry : side->entries) names.insert(entry.first);
     }
-    for (const auto& [path, bytes] : image.entries) {
+    for (const std::string& path : names) {
+      const auto state = image.entries.find(path);
       const auto old_entry = before.entries.find(path);
       const auto new_entry = after.entries.find(path);
-      const bool is_old = old_entry != before.entries.end() && old_entry->second == bytes;
-      const bool is_new = new_entry != after.entries.end() && new_entry->second == bytes;
-      const bool unknown = old_entry == before.entries.end() && new_entry == after.entries.end();
-      // A name neither before nor after is a temporary file the power loss
-      // left; it is not the export, and the next export makes its own.
-      if (is_old || is_new || unknown) continue;
-      return path + " is neither as it was nor as the export wrote it";
-    }
-    for (const auto& [path, bytes] : before.entries) {
-      if (image.entries.count(path)) continue;
-      const auto new_entry = after.entries.find(path);
-      if (new_entry == after.entries.end()) continue;
-      return path + " is gone, neither as it was nor as the export wrote it";
+      if (old_entry == before.entries.end() && new_entry == after.entries.end()) continue;
+      const auto same = [&](const DiskImage& side, const auto& entry) {
+        return entry == side.entries.end()
+                   ? state == image.entries.end()
+                   : state != image.entries.end() && state->second == entry->second;
+      };
+      if (same(after, new_entry)) continue;
+      if (done) return "the export was shown as written, yet " + path + " is not as it wrote it";
+      if (!same(before, old_entry)) {
+        return path + " is neither as it was nor as the export wrote it";
+      }
     }
     return {};
   };
@@ -73,8 +76,6 @@ class PowerLossExportTest : public ReportFlowTest {
 };
 
 TEST_F(PowerLossExportTest, EachFileIsAsItWasOrAsTheExportWroteIt) {
-  GTEST_SKIP() << "the workbook is renamed from its private folder into the export's folder, "
-                  "and the power-loss model does not take a rename between two folders yet";
   const struct {
     const char* action;
     std::vector<BillingFile> bills;
@@ -94,9 +95,8 @@ TEST_F(PowerLossExportTest, EachFileIsAsItWasOrAsTheExportWroteIt) {
     DiskLog log;
     {
       DiskRecorder recorder(folder);
-      RecordingExportFiles files(recorder);
-      program =
-          std::make_unique<report::Program>(screen, posix_file_system(), drives, files, today);
+      RecordingFileSystem files(recorder);
+      program = std::make_unique<report::Program>(screen, files, drives, today);
       const ReportRun run = run_keys("E");
       ASSERT_TRUE(waiting_in(run, report::StepKind::run_export)) << dump();
       ASSERT_EQ(trimmed_row(6).find("    WROTE "), 0u) << dump();

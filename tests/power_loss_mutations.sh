@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 mutations=(
   "the sync of the repair's backup folder"
   src/store/store_check.cpp
-  '    if (!files.sync_folder(unfinished)) fail(files, unfinished);'
+  '    raise_on_failure(files.sync_folder(unfinished), 21, site);'
   ''
 
   "the folder sync after a new part is made"
@@ -25,29 +25,46 @@ mutations=(
 
   "the fsync of DRIVE.DAT"
   src/store/data_drive.cpp
-  'const bool synced = put == 1 && files.sync(handle);'
-  'const bool synced = put == 1;'
+  'const FileStatus synced = put.ok() ? files.sync(handle) : put.status;'
+  'const FileStatus synced = put.status;'
 
   "the fsync of the export before its rename"
   apps/report/report_export.cpp
-  'const bool synced = files_.sync(handle_);'
-  'const bool synced = true;'
+  '    const FileStatus synced = files_.sync(handle_);'
+  '    const FileStatus synced;'
 
   "the folder sync after the export's rename"
   apps/report/report_export.cpp
-  '    if (!program.export_files.sync_folder(".")) throw WriteFailed{};'
+  '    check(files_.sync_folder("."), ".");'
   ''
+
+  "the fsync of the wrapped program before its rename"
+  tools/claimpad_wrap.cpp
+  '  if (status.ok()) status = files.sync(handle);'
+  ''
+
+  "the folder sync after the wrapped program's rename"
+  tools/claimpad_wrap.cpp
+  '  return files.sync_folder(folder);'
+  '  return claimpad::FileStatus{};'
 )
 
-tar -C "$root" --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -
+tar -C "$root" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work" -xf -
 mkdir "$work/build"
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCLAIMPAD_TESTS=ON \
   >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log"; exit 1; }
-build() { cmake --build "$work/build" -j"$jobs" --target power_loss_test power_loss_export_test >"$work/build.log" 2>&1 ||
-  { tail -n 30 "$work/build.log"; exit 1; }; }
+tests=(power_loss_test power_loss_flow_test power_loss_export_test power_loss_wrap_test)
+build() {
+  cmake --build "$work/build" -j"$jobs" --target "${tests[@]}" >"$work/build.log" 2>&1 ||
+    { tail -n 30 "$work/build.log"; exit 1; }
+}
 build
-{ "$work/build/tests/power_loss_test" --gtest_brief=1 &&
-  "$work/build/tests/power_loss_export_test" --gtest_brief=1; } >/dev/null ||
+run_all() {
+  for test in "${tests[@]}"; do
+    "$work/build/tests/$test" --gtest_brief=1 || return 1
+  done
+}
+run_all >/dev/null ||
   { echo "the power-loss test fails on the tree as it is"; exit 1; }
 
 missed=0
@@ -63,8 +80,7 @@ for ((i = 0; i < ${#mutations[@]}; i += 4)); do
   cp "$file" "$file.kept"
   printf '%s\n' "${content/"$old"/"$new"}" >"$file"
   build
-  if output="$("$work/build/tests/power_loss_test" --gtest_brief=1 2>&1 &&
-    "$work/build/tests/power_loss_export_test" --gtest_brief=1 2>&1)"; then
+  if output="$(run_all 2>&1)"; then
     echo "$name: NOT caught, the power-loss test still passes"
     missed=1
   else

@@ -75,6 +75,7 @@ TEST(PowerLossStates, UnsyncedBytesAreLostOrKeptInAnySubsetOfTheirSectors) {
   const DiskLog log = {write("F", 0, std::string(3 * sector_size, 'n'))};
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_EQ(left.size(), 8u);
+  EXPECT_FALSE(crash_states(before, log, log.size()).sampled);
   for (int mask = 0; mask < 8; ++mask) {
     std::string expected;
     for (int sector = 0; sector < 3; ++sector) {
@@ -151,10 +152,23 @@ TEST(PowerLossStates, AFolderRenamedTakesWhatItHoldsAlong) {
   EXPECT_EQ(names_left({}, unsynced), (std::set<Names>{{"B"}, {"B", "B/F"}}));
 }
 
+TEST(PowerLossStates, ARenameBetweenFoldersLastsInEachWithItsOwnSync) {
+  const DiskImage before = holding({{"P", std::nullopt}, {"P/W", "book"}});
+  const DiskLog moved = {rename("P/W", "W")};
+  // Neither folder synced: in either, both or neither place.
+  EXPECT_EQ(names_left(before, moved),
+            (std::set<Names>{{"P", "P/W"}, {"P", "W"}, {"P", "P/W", "W"}, {"P"}}));
+  DiskLog synced = moved;
+  synced.push_back(sync_folder(""));
+  EXPECT_EQ(names_left(before, synced), (std::set<Names>{{"P", "W"}, {"P", "P/W", "W"}}));
+  EXPECT_EQ(contents_of(before, synced, "W"), std::set<std::string>{"book"});
+}
+
 TEST(PowerLossStates, ManySectorsAreSampledWithEveryLeadingRunAndAllOrNothing) {
   const std::size_t sectors = 20;
   const DiskImage before = holding({{"F", std::string(sectors * sector_size, 'o')}});
   const DiskLog log = {write("F", 0, std::string(sectors * sector_size, 'n'))};
+  EXPECT_TRUE(crash_states(before, log, log.size()).sampled);
   const std::set<std::string> left = contents_of(before, log, "F");
   EXPECT_GT(left.size(), sectors + 1);
   EXPECT_LE(left.size(), sectors + 1 + 32);
@@ -212,10 +226,10 @@ class RecordingTest : public ::testing::Test {
 TEST_F(RecordingTest, APartMadeIsLoggedBeforeTheFolderSyncOfTheRealOpen) {
   DiskRecorder recorder(root);
   RecordingFileSystem files(recorder);
-  const int handle = files.open_exclusive((root / "P").string());
+  const int handle = files.open_exclusive((root / "P").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "abc", 3, 1), 3);
-  ASSERT_TRUE(files.sync(handle));
+  ASSERT_EQ(files.write_at(handle, "abc", 3, 1).value, 3u);
+  ASSERT_TRUE(files.sync(handle).ok());
   files.close(handle);
   EXPECT_EQ(recorder.log(), (DiskLog{make("P"), sync_folder(""), write("P", 1, "abc"), sync("P")}));
 }
@@ -223,21 +237,21 @@ TEST_F(RecordingTest, APartMadeIsLoggedBeforeTheFolderSyncOfTheRealOpen) {
 // A seam whose sync says it worked and never asks the kernel.
 class SyncThatDoesNothing final : public PassThroughFileSystem {
  public:
-  bool sync(int) override { return true; }
-  bool sync_folder(const std::string&) override { return true; }
+  FileStatus sync(int) override { return {}; }
+  FileStatus sync_folder(const std::string&) override { return {}; }
 };
 
 TEST_F(RecordingTest, ASyncThatNeverReachedTheKernelIsNotInTheLog) {
   SyncThatDoesNothing lying;
   DiskRecorder recorder(root);
   RecordingFileSystem files(recorder, lying);
-  const int handle = files.create_new((root / "J").string());
+  const int handle = files.create_new((root / "J").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "x", 1, 0), 1);
-  EXPECT_TRUE(files.sync(handle));
-  EXPECT_TRUE(files.sync_folder(root.string()));
+  ASSERT_EQ(files.write_at(handle, "x", 1, 0).value, 1u);
+  EXPECT_TRUE(files.sync(handle).ok());
+  EXPECT_TRUE(files.sync_folder(root.string()).ok());
   files.close(handle);
-  EXPECT_TRUE(files.remove((root / "J").string()));
+  EXPECT_TRUE(files.remove((root / "J").string()).ok());
   EXPECT_EQ(recorder.log(),
             (DiskLog{make("J"), write("J", 0, "x"), {.kind = DiskOperation::remove, .path = "J"}}));
 }
@@ -247,10 +261,10 @@ TEST_F(RecordingTest, CallsOutsideTheFolderAreLeftOut) {
   fs::create_directory(inside);
   DiskRecorder recorder(inside);
   RecordingFileSystem files(recorder);
-  const int handle = files.create_new((root / "outside").string());
+  const int handle = files.create_new((root / "outside").string()).value;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(files.write_at(handle, "x", 1, 0), 1);
-  ASSERT_TRUE(files.sync(handle));
+  ASSERT_EQ(files.write_at(handle, "x", 1, 0).value, 1u);
+  ASSERT_TRUE(files.sync(handle).ok());
   files.close(handle);
   fs::create_directory(root / "other");
   EXPECT_EQ(recorder.log(), DiskLog{});

@@ -17,6 +17,7 @@
 #include "core/failure.h"
 #include "store/billing_store.h"
 #include "store/data_drive.h"
+#include "store/follow_up.h"
 #include "store/journal.h"
 #include "store/record_file.h"
 #include "store/store_check.h"
@@ -98,19 +99,19 @@ std::string open_store(const fs::path& folder) {
   }
 }
 
-// A store whose next start must leave one of `allowed` (the old store or
-// the new), and exactly `after` once the action reported it done.
+// A store whose next start must leave the old store or the new, and which
+// is exactly `after` once the action reported it done.
 PowerLossJudge store_judge(DiskImage before, DiskImage after) {
-  return [before = std::move(before), after = std::move(after)](
+  return [before = as_counted(std::move(before)), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
     if (done && image != after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
     if (std::string refused = open_store(state); !refused.empty()) return refused;
-    const DiskImage opened = read_image(state);
-    if (opened == after || (!done && opened == before)) return {};
+    const DiskImage opened = as_counted(read_image(state));
+    if (opened == as_counted(after) || (!done && opened == before)) return {};
     return "the next start leaves neither the old store (" + difference(opened, before) +
-           ") nor the new (" + difference(opened, after) + ")";
+           ") nor the new (" + difference(opened, as_counted(after)) + ")";
   };
 }
 
@@ -118,12 +119,19 @@ struct SaveCase {
   const char* action;
   int bills;  // in the store before
   std::function<void(BillingStore&, int count)> save;
+  bool follow_up_before = false;  // billing file 1 holds follow-up data before
 };
 
 BillingFile edited_bill() {
   return with_line(
       billing_file("12/31/24", "EDITED PATIENT", "SURGERY", "DR. EDIT", 99999.99, "AC-EDIT"), 9,
       "12/31/24", "CHK-EDIT", 123.45, -0.5);
+}
+
+BillingFile followed_up_bill() {
+  BillingFile bill = edited_bill();
+  bill.follow_up = {"CLAIM-778-2024", FollowUpStatus::appealed, "01/15/25", "CALL THE INSURER"};
+  return bill;
 }
 
 const SaveCase save_cases[] = {
@@ -147,13 +155,36 @@ const SaveCase save_cases[] = {
        BillingFile bill = edited_bill();
        store.delete_billing_file(bill, 2);
      }},
+    {"the first follow-up data (the seventh part made)", 7,
+     [](BillingStore& store, int) {
+       BillingFile bill = followed_up_bill();
+       store.rewrite_billing_file(bill, 6);
+     }},
+    {"an eighth billing file beside follow-up data", 7,
+     [](BillingStore& store, int count) {
+       BillingFile bill = followed_up_bill();
+       store.append_billing_file(bill, count);
+     },
+     true},
 };
+
+// The store of a save case before the save, made on `folder`.
+void prepare_store(const fs::path& folder, const SaveCase& save) {
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  write_store(folder, sample_bills(save.bills));
+  if (!save.follow_up_before) return;
+  DataDrives drives{{std::nullopt, std::nullopt, folder.string()}};
+  RecordFiles records(posix_file_system(), drives);
+  BillingStore store(records);
+  store.open("C:");
+  BillingFile bill = followed_up_bill();
+  store.rewrite_billing_file(bill, 1);
+}
 
 // The store of a save case on `root`, and the log of the save.
 DiskLog PowerLossTest::record_save(const SaveCase& save) {
-  fs::remove_all(root);
-  fs::create_directory(root);
-  write_store(root, sample_bills(save.bills));
+  prepare_store(root, save);
   return record([&](FileSystem& files) {
     DataDrives drives{{std::nullopt, std::nullopt, root.string()}};
     RecordFiles records(files, drives);
@@ -166,7 +197,7 @@ DiskLog PowerLossTest::record_save(const SaveCase& save) {
 TEST_F(PowerLossTest, EverySaveIsTheOldStoreOrTheNewAfterAnyPowerLoss) {
   for (const SaveCase& save : save_cases) {
     SCOPED_TRACE(save.action);
-    write_store(root, sample_bills(save.bills));
+    prepare_store(root, save);
     const DiskImage before = read_image(root);
     const DiskLog log = record_save(save);
     const DiskImage after = read_image(root);
@@ -193,9 +224,11 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
   const SaveCase& edit = save_cases[2];
   const DiskLog append_log = record_save(append);
   const DiskLog edit_log = record_save(edit);
-  write_store(root, sample_bills(append.bills));
+  const SaveCase& first_follow_up = save_cases[4];
+  const DiskLog follow_up_log = record_save(first_follow_up);
+  prepare_store(root, append);
   const DiskImage five = read_image(root);
-  write_store(root, sample_bills(edit.bills));
+  prepare_store(root, edit);
   const DiskImage seven = read_image(root);
   DiskImage torn_journal = seven;
   const std::string journal_bytes = edit_log.at(1).bytes;
@@ -213,6 +246,9 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
       {"the rollback of an edit cut short at its third part",
        everything_kept(seven, log_through(edit_log, DiskOperation::write, "PART33.CLM")), seven},
       {"the discarding of a journal torn at a sector", torn_journal, seven},
+      {"the rollback of the first follow-up data, the seventh part written",
+       everything_kept(seven, log_through(follow_up_log, DiskOperation::write, "PART77.CLM")),
+       seven},
   };
   for (const auto& rollback : cases) {
     SCOPED_TRACE(rollback.action);
@@ -223,9 +259,13 @@ TEST_F(PowerLossTest, TheRollbackAtTheNextStartLeavesTheOldStoreAfterAnyPowerLos
       DataDrives drives{{std::nullopt, std::nullopt, root.string()}};
       RecordFiles records(files, drives);
       BillingStore store(records);
-      store.open("C:");
+      try {
+        store.open("C:");
+      } catch (const RunTimeError& error) {
+        FAIL() << "the rollback ends with run-time error " << error.number << " " << error.notice;
+      }
     });
-    ASSERT_EQ(difference(read_image(root), old_store), "");
+    ASSERT_EQ(difference(as_counted(read_image(root)), old_store), "");
     expect_no_failures(
         explore(rollback.action, rollback.before, log, scratch, store_judge(old_store, old_store)));
   }
@@ -237,9 +277,10 @@ constexpr const char* backup_name = "BACKUP-20240101-000000";
 constexpr const char* second_backup_name = "BACKUP-20240101-000001";
 constexpr const char* unfinished_backup_name = "BACKUP-20240101-000000.unfinished";
 
-// A crashed repair: the store as it was, or a whole backup of it beside a
-// store that the program opens only as the repair leaves it, and that a
-// repair run again brings to that.
+// A crashed repair: a backup under its own name only when whole, and the
+// store as it was, or a whole backup of it beside a store that the program
+// opens only as the repair leaves it, and that a repair run again brings to
+// that.
 PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
   return [before = std::move(before), after = std::move(after)](
              const fs::path& state, const DiskImage& image, bool done) -> std::string {
@@ -247,6 +288,10 @@ PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
       return "reported done, yet the disk holds another store: " + difference(image, after);
     }
     // A backup is made under a temporary name and takes its own only whole.
+    if (image.entries.count(backup_name) && image.inside(backup_name) != before) {
+      return "a backup stands under its name but is not whole: " +
+             difference(image.inside(backup_name), before);
+    }
     if (image.without(backup_name).without(unfinished_backup_name) == before) return {};
     if (!image.entries.count(backup_name) || image.inside(backup_name) != before) {
       return "the store changed before its backup was whole: " +
@@ -273,18 +318,23 @@ PowerLossJudge repair_judge(DiskImage before, DiskImage after) {
 
 TEST_F(PowerLossTest, ARepairLeavesTheOldStoreOrAWholeBackupAfterAnyPowerLoss) {
   const DiskLog append = record_save(save_cases[1]);
-  write_store(root, sample_bills(save_cases[1].bills));
+  prepare_store(root, save_cases[1]);
   const DiskImage five = read_image(root);
   DiskImage half_record = five;
   *half_record.entries["PART44.CLM"] += std::string(26, 'X');
   DiskImage missing_part = five;
   missing_part.entries.erase("PART55.CLM");
+  prepare_store(root, save_cases[5]);
+  DiskImage follow_up_half_record = read_image(root);
+  ASSERT_TRUE(follow_up_half_record.entries.count(follow_up_part.name));
+  *follow_up_half_record.entries[follow_up_part.name] += std::string(40, 'X');
   const struct {
     const char* action;
     DiskImage before;
   } cases[] = {
       {"a repair of a part with half a record more", half_record},
       {"a repair of a missing part", missing_part},
+      {"a repair of a seventh part with half a record more", follow_up_half_record},
       {"a repair of an unfinished save",
        everything_kept(five, log_through(append, DiskOperation::write, "PART44.CLM"))},
   };
@@ -357,20 +407,6 @@ TEST_F(PowerLossTest, ANewDriveIsWholeOnceShownAndMadeWholeAtTheNextStart) {
 }
 
 // ------------------------------------------------------------ DRIVE.DAT
-
-// Runs in a folder, as the program runs in the folder that holds DRIVE.DAT.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : back_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~InFolder() { fs::current_path(back_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path back_;
-};
 
 TEST_F(PowerLossTest, TheDriveFileReadsTheOldKeyOrTheNewAfterAnyPowerLoss) {
   constexpr unsigned char new_key = 'C';

@@ -52,7 +52,7 @@ class RecordFileTest : public ::testing::Test {
 };
 
 TEST_F(RecordFileTest, OpenCreatesAMissingFileEmptyAndOwnerOnly) {
-  files.open_random(1, "A:NEW.DAT", 10, 1);
+  files.open_random(1, "A:NEW.DAT", 10, RecordFiles::Access::exclusive_access);
   EXPECT_TRUE(files.is_open(1));
   EXPECT_EQ(files.file_length(1), 0);
   struct stat status;
@@ -62,7 +62,7 @@ TEST_F(RecordFileTest, OpenCreatesAMissingFileEmptyAndOwnerOnly) {
 
 TEST_F(RecordFileTest, OpenKeepsAnExistingFile) {
   write("OLD.DAT", "abcdefghij");
-  files.open_random(3, "A:OLD.DAT", 5, 1);
+  files.open_random(3, "A:OLD.DAT", 5, RecordFiles::Access::exclusive_access);
   EXPECT_EQ(files.file_length(3), 10);
   EXPECT_EQ(bytes("OLD.DAT"), "abcdefghij");
 }
@@ -72,12 +72,12 @@ TEST_F(RecordFileTest, OpenKeepsAnExistingFile) {
 TEST_F(RecordFileTest, OpenRefusesALinkAndMakesNothingWhereItPoints) {
   std::filesystem::create_directory(folder / "real");
   std::filesystem::create_symlink(folder / "real" / "T1", folder / "L1");
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:L1", 4, 1); }, ErrorSite::open_random), 21);
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:L1", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 21);
   EXPECT_FALSE(std::filesystem::exists(folder / "real" / "T1"));
   write("real/T2", "abcd");
   std::filesystem::create_symlink(folder / "real" / "T2", folder / "L2");
-  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, 1); }, ErrorSite::open_random), 21);
-  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, RecordFiles::shared_reading); },
+  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 21);
+  EXPECT_EQ(failure_of([&] { files.open_random(2, "A:L2", 4, RecordFiles::Access::shared_reading); },
                        ErrorSite::open_random),
             21);
   EXPECT_FALSE(files.is_open(1));
@@ -86,40 +86,40 @@ TEST_F(RecordFileTest, OpenRefusesALinkAndMakesNothingWhereItPoints) {
 }
 
 TEST_F(RecordFileTest, FileTableHoldsTwentyFiles) {
-  for (int n = 1; n <= 20; ++n) files.open_random(n, "A:F" + std::to_string(n), 4, 1);
+  for (int n = 1; n <= 20; ++n) files.open_random(n, "A:F" + std::to_string(n), 4, RecordFiles::Access::exclusive_access);
   // The full table is checked before the number, so a number already open
   // is also refused as a full table.
-  EXPECT_EQ(failure_of([&] { files.open_random(21, "A:F21", 4, 1); }, ErrorSite::open_random), 10);
-  EXPECT_EQ(failure_of([&] { files.open_random(5, "A:F21", 4, 1); }, ErrorSite::open_random), 10);
+  EXPECT_EQ(failure_of([&] { files.open_random(21, "A:F21", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 10);
+  EXPECT_EQ(failure_of([&] { files.open_random(5, "A:F21", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 10);
   files.close_file(7);
   EXPECT_FALSE(files.is_open(7));
-  EXPECT_EQ(failure_of([&] { files.open_random(5, "A:F21", 4, 1); }, ErrorSite::open_random), 9);
-  files.open_random(21, "A:F21", 4, 1);
+  EXPECT_EQ(failure_of([&] { files.open_random(5, "A:F21", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 9);
+  files.open_random(21, "A:F21", 4, RecordFiles::Access::exclusive_access);
   EXPECT_TRUE(files.is_open(21));
 }
 
 TEST_F(RecordFileTest, OpenThatTheFileSystemRefusesIs21) {
   std::filesystem::create_directory(folder / "DIR");
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:DIR", 4, 1); }, ErrorSite::open_random), 21);
-  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:NO/SUCH", 4, 1); }, ErrorSite::open_random),
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:DIR", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random), 21);
+  EXPECT_EQ(failure_of([&] { files.open_random(1, "A:NO/SUCH", 4, RecordFiles::Access::exclusive_access); }, ErrorSite::open_random),
             21);
   EXPECT_FALSE(files.is_open(1));
 }
 
 TEST_F(RecordFileTest, AFileOpenElsewhereIsRefusedUntilItIsClosed) {
-  files.open_random(1, "A:SHARED.DAT", 4, 1);
+  files.open_random(1, "A:SHARED.DAT", 4, RecordFiles::Access::exclusive_access);
   RecordFiles second_copy(posix_file_system(), drives);
-  EXPECT_EQ(failure_of([&] { second_copy.open_random(1, "A:SHARED.DAT", 4, 1); },
+  EXPECT_EQ(failure_of([&] { second_copy.open_random(1, "A:SHARED.DAT", 4, RecordFiles::Access::exclusive_access); },
                        ErrorSite::open_random),
             21);
   files.close_file(1);
-  second_copy.open_random(1, "A:SHARED.DAT", 4, 1);
+  second_copy.open_random(1, "A:SHARED.DAT", 4, RecordFiles::Access::exclusive_access);
   EXPECT_TRUE(second_copy.is_open(1));
 }
 
 TEST_F(RecordFileTest, OperationsOnAFileNotOpenAre22) {
   std::string field;
-  files.open_random(2, "A:X", 4, 1);
+  files.open_random(2, "A:X", 4, RecordFiles::Access::exclusive_access);
   const struct {
     ErrorSite site;
     std::function<void()> action;
@@ -135,7 +135,7 @@ TEST_F(RecordFileTest, OperationsOnAFileNotOpenAre22) {
 }
 
 TEST_F(RecordFileTest, DeclareSetsNewFieldsToBlanksAndRebindsWithoutTouchingTheValue) {
-  files.open_random(1, "A:L", 10, 1);
+  files.open_random(1, "A:L", 10, RecordFiles::Access::exclusive_access);
   std::string a = "old", b = "kept";
   files.declare_fields(1, {{3, &a}});
   EXPECT_EQ(a, "   ");
@@ -149,12 +149,12 @@ TEST_F(RecordFileTest, DeclareSetsNewFieldsToBlanksAndRebindsWithoutTouchingTheV
 }
 
 TEST_F(RecordFileTest, LayoutWiderThanTheRecordIs23) {
-  files.open_random(1, "A:L", 93, 1);
+  files.open_random(1, "A:L", 93, RecordFiles::Access::exclusive_access);
   std::string f[9];
   files.declare_fields(1, {{9, &f[0]}, {10, &f[1]}, {20, &f[2]}, {20, &f[3]},
                            {8, &f[4]}, {10, &f[5]}, {8, &f[6]}, {8, &f[7]}});
   files.close_file(1);
-  files.open_random(1, "A:L", 93, 1);
+  files.open_random(1, "A:L", 93, RecordFiles::Access::exclusive_access);
   EXPECT_EQ(failure_of([&] {
               files.declare_fields(1, {{9, &f[0]}, {10, &f[1]}, {20, &f[2]}, {20, &f[3]},
                                        {8, &f[4]}, {10, &f[5]}, {8, &f[6]}, {8, &f[7]},
@@ -165,7 +165,7 @@ TEST_F(RecordFileTest, LayoutWiderThanTheRecordIs23) {
 
 TEST_F(RecordFileTest, GetRecordFillsWithNulPastTheEnd) {
   write("R", "ABCDEFG");  // one record of 5 and a part of the second
-  files.open_random(1, "A:R", 5, 1);
+  files.open_random(1, "A:R", 5, RecordFiles::Access::exclusive_access);
   std::string first, second;
   files.declare_fields(1, {{2, &first}, {3, &second}});
   files.get_record(1, 1);
@@ -181,7 +181,7 @@ TEST_F(RecordFileTest, GetRecordFillsWithNulPastTheEnd) {
 }
 
 TEST_F(RecordFileTest, EmptyFileReadsAsNulFieldsAndZeroAmounts) {
-  files.open_random(1, "A:E", 93, 1);
+  files.open_random(1, "A:E", 93, RecordFiles::Access::exclusive_access);
   std::string text, amount;
   files.declare_fields(1, {{9, &text}, {8, &amount}});
   files.get_record(1, 1);
@@ -190,7 +190,7 @@ TEST_F(RecordFileTest, EmptyFileReadsAsNulFieldsAndZeroAmounts) {
 }
 
 TEST_F(RecordFileTest, PutRecordPadsCutsAndBlanksUncoveredBytes) {
-  files.open_random(1, "A:P", 20, 1);
+  files.open_random(1, "A:P", 20, RecordFiles::Access::exclusive_access);
   std::string a, b, never_assigned;
   files.declare_fields(1, {{5, &a}, {8, &b}, {3, &never_assigned}});
   a = "AB";
@@ -202,7 +202,7 @@ TEST_F(RecordFileTest, PutRecordPadsCutsAndBlanksUncoveredBytes) {
 }
 
 TEST_F(RecordFileTest, FieldValuesCarryNulAndHighBytes) {
-  files.open_random(1, "A:N", 4, 1);
+  files.open_random(1, "A:N", 4, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{4, &f}});
   f = "\0\xC9\xCD\0"s;
@@ -213,7 +213,7 @@ TEST_F(RecordFileTest, FieldValuesCarryNulAndHighBytes) {
 }
 
 TEST_F(RecordFileTest, RecordNumbersRoundHalvesToEven) {
-  files.open_random(1, "A:N", 1, 1);
+  files.open_random(1, "A:N", 1, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{1, &f}});
   const struct {
@@ -230,7 +230,7 @@ TEST_F(RecordFileTest, RecordNumbersRoundHalvesToEven) {
 }
 
 TEST_F(RecordFileTest, RecordNumbersOutOfRangeAre11) {
-  files.open_random(1, "A:N", 1, 1);
+  files.open_random(1, "A:N", 1, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{1, &f}});
   for (double number : {0.0, 0.5, -0.5, -1.5, -2.0, -3.0, 16777217.0, 16777216.6,
@@ -244,7 +244,7 @@ TEST_F(RecordFileTest, RecordNumbersOutOfRangeAre11) {
 }
 
 TEST_F(RecordFileTest, RecordNumbersBeyondThirtyTwoBitsAreTheFloatingPointFailure) {
-  files.open_random(1, "A:N", 1, 1);
+  files.open_random(1, "A:N", 1, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{1, &f}});
   const double inf = std::numeric_limits<double>::infinity();
@@ -256,7 +256,7 @@ TEST_F(RecordFileTest, RecordNumbersBeyondThirtyTwoBitsAreTheFloatingPointFailur
 }
 
 TEST_F(RecordFileTest, MinusOneContinuesBehindTheLastTransfer) {
-  files.open_random(1, "A:S", 3, 1);
+  files.open_random(1, "A:S", 3, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{3, &f}});
   f = "one";
@@ -282,21 +282,21 @@ TEST_F(RecordFileTest, MinusOneContinuesBehindTheLastTransfer) {
 }
 
 TEST_F(RecordFileTest, EachOpenStartsAtRecordOneWithAnEmptyLayout) {
-  files.open_random(1, "A:S", 3, 1);
+  files.open_random(1, "A:S", 3, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{3, &f}});
   f = "abc";
   files.put_record(1, 2);
   files.close_file(1);
   EXPECT_EQ(f, "abc");  // fields keep their values after the close
-  files.open_random(1, "A:S", 3, 1);
+  files.open_random(1, "A:S", 3, RecordFiles::Access::exclusive_access);
   files.put_record(1, -1);  // no field bound: a record of blanks at record 1
   EXPECT_EQ(bytes("S"), "   abc");
 }
 
 TEST_F(RecordFileTest, WritingBeyondTheEndExtendsTheFile) {
   write("G", std::string(93, 'x'));
-  files.open_random(1, "A:G", 93, 1);
+  files.open_random(1, "A:G", 93, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{93, &f}});
   f = std::string(93, 'z');
@@ -308,8 +308,8 @@ TEST_F(RecordFileTest, WritingBeyondTheEndExtendsTheFile) {
 TEST_F(RecordFileTest, CloseOfANumberNotOpenDoesNothing) {
   files.close_file(0);
   files.close_file(4);
-  files.open_random(1, "A:C1", 2, 1);
-  files.open_random(2, "A:C2", 2, 1);
+  files.open_random(1, "A:C1", 2, RecordFiles::Access::exclusive_access);
+  files.open_random(2, "A:C2", 2, RecordFiles::Access::exclusive_access);
   files.close_file(4);
   EXPECT_TRUE(files.is_open(1));
   EXPECT_TRUE(files.is_open(2));
@@ -318,21 +318,21 @@ TEST_F(RecordFileTest, CloseOfANumberNotOpenDoesNothing) {
   EXPECT_FALSE(files.is_open(2));
   // The locks went with the close.
   RecordFiles second_copy(posix_file_system(), drives);
-  second_copy.open_random(1, "A:C1", 2, 1);
-  second_copy.open_random(2, "A:C2", 2, 1);
+  second_copy.open_random(1, "A:C1", 2, RecordFiles::Access::exclusive_access);
+  second_copy.open_random(2, "A:C2", 2, RecordFiles::Access::exclusive_access);
 }
 
 TEST_F(RecordFileTest, ClosingTheFileTableClosesEveryFile) {
   {
     RecordFiles scoped(posix_file_system(), drives);
-    scoped.open_random(1, "A:D", 2, 1);
+    scoped.open_random(1, "A:D", 2, RecordFiles::Access::exclusive_access);
   }
-  files.open_random(1, "A:D", 2, 1);  // the destructor released it
+  files.open_random(1, "A:D", 2, RecordFiles::Access::exclusive_access);  // the destructor released it
   EXPECT_TRUE(files.is_open(1));
 }
 
 TEST_F(RecordFileTest, FileSystemFaults) {
-  files.open_random(1, "A:F", 4, 1);
+  files.open_random(1, "A:F", 4, RecordFiles::Access::exclusive_access);
   std::string f;
   files.declare_fields(1, {{4, &f}});
   f = "abcd";

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "report/report_csv.h"
-#include "report/report_export_files.h"
+#include "support/pass_through_file_system.h"
 #include "support/csv_reading.h"
 #include "support/report_flow_fixture.h"
 #include "support/screen_figures.h"
@@ -27,35 +27,37 @@ namespace {
 
 using report::StepKind;
 
+// A store without the seventh part: the follow-up columns are empty.
 const std::string mixed_store_bills_csv =
     "file,date,date_iso,patient,reason,provider,account,total_charges,insurance_paid,own_paid,"
-    "open_balance,state,age_days\r\n"
-    "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,200.00,50.00,750.00,open,62\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,100.00,25.50,374.50,open,\r\n"
-    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,150.00,0.00,-50.00,credit,9561\r\n"
-    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,0.00,0.00,300.00,open,0\r\n"
-    "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,250.25,0.00,0.00,settled,28\r\n"
+    "open_balance,state,age_days,claim_number,status,follow_up_date,follow_up_date_iso,note\r\n"
+    "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,200.00,50.00,750.00,open,62,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,100.00,25.50,374.50,open,,,,,,\r\n"
+    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,150.00,0.00,-50.00,credit,9561,,,,,\r\n"
+    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,0.00,0.00,300.00,open,0,,,,,\r\n"
+    "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,250.25,0.00,0.00,settled,28,,,,,\r\n"
     "9,10.1.25,2025-10-01,\"O'HARA, J\",\"LAB \"\"A\"\"\",\"DR, COMMA\",\"AC,9\",98765.43,0.00,0.01,"
-    "98765.42,open,155\r\n"
-    "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,100.00,100.00,200.00,open,424\r\n"
-    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,0.00,30.00,50.00,open,\r\n";
+    "98765.42,open,155,,,,,\r\n"
+    "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,100.00,100.00,200.00,open,424,,,,,\r\n"
+    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,0.00,30.00,50.00,open,,,,,,\r\n";
 
 const std::string mixed_store_csv =
     "file,date,date_iso,patient,reason,provider,account,total_charges,line,payment_date,"
-    "payment_date_iso,check,insurance,own,balance\r\n"
+    "payment_date_iso,check,insurance,own,balance,claim_number,status,follow_up_date,"
+    "follow_up_date_iso,note\r\n"
     "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,ACC1,1000.00,1,01/20/26,2026-01-20,101,200.00,"
-    "50.00,750.00\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,1,02/01/25,2025-02-01,,100.00,0.00,400.00\r\n"
-    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,2,03/01/24,2024-03-01,7,0.00,25.50,374.50\r\n"
-    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,1,1/5/2000,2000-01-05,,150.00,0.00,-50.00\r\n"
-    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,,,,,,,300.00\r\n"
+    "50.00,750.00,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,1,02/01/25,2025-02-01,,100.00,0.00,400.00,,,,,\r\n"
+    "2,13/45/93,,smith,XRAY, dr  jones,A2,500.00,2,03/01/24,2024-03-01,7,0.00,25.50,374.50,,,,,\r\n"
+    "4,12/31/99,1999-12-31,DOE,CREDIT,DR WHO,,100.00,1,1/5/2000,2000-01-05,,150.00,0.00,-50.00,,,,,\r\n"
+    "5,3/3/2030,2030-03-03,FUTURE,,DR WHO,,300.00,,,,,,,300.00,,,,,\r\n"
     "7,2-5-2026,2026-02-05, Smith,FOLLOW-UP,Dr  Jones,,250.25,1,2/20/26,2026-02-20,,250.25,0.00,"
-    "0.00\r\n"
+    "0.00,,,,,\r\n"
     "9,10.1.25,2025-10-01,\"O'HARA, J\",\"LAB \"\"A\"\"\",\"DR, COMMA\",\"AC,9\",98765.43,3,11/1/25,"
-    "2025-11-01,55,0.00,0.01,98765.42\r\n"
+    "2025-11-01,55,0.00,0.01,98765.42,,,,,\r\n"
     "11,1/5/2025,2025-01-05,M\xC3\xBCLLER,THERAPY,DR WHO,,400.00,1,6/30/25,2025-06-30,,100.00,"
-    "100.00,200.00\r\n"
-    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,1,13/01/25,,,0.00,30.00,50.00\r\n";
+    "100.00,200.00,,,,,\r\n"
+    "12,2/29/23,,M\xC3\x9CLLER,THERAPY,DR JONES,,80.00,1,13/01/25,,,0.00,30.00,50.00,,,,,\r\n";
 
 // The real files, with one step of the export made to fail as a full disk
 // or a read-only folder would; what was asked of it is logged.
@@ -66,79 +68,82 @@ const std::string mixed_store_csv =
 //   "seal": the finished workbook
 //   "rename CLAIMS-C.CSV", "rename BILLS-C.CSV", "rename CLAIMS-C.XLSX"
 //   "sync folder": the current folder after the renames
-class FailingExportFiles final : public report::ExportFiles {
+class FailingExportFiles final : public PassThroughFileSystem {
  public:
   std::string failing;
   std::vector<std::string> log;
 
-  int create_temporary(const std::string& folder, const std::string& prefix,
-                       std::string& path) override {
-    if (failing == "create " + prefix.substr(0, prefix.find('-'))) return refuse("open", EROFS, -1);
-    const int handle = real_.create_temporary(folder, prefix, path);
-    log.push_back("create " + path);
-    return handle;
-  }
-  bool create_private_folder(const std::string& folder, const std::string& prefix,
-                             std::string& path) override {
-    if (failing == "folder") return refuse("mkdir", ENOSPC, false);
-    const bool made = real_.create_private_folder(folder, prefix, path);
-    log.push_back("folder " + path);
-    if (failing == "library") std::filesystem::remove(path);
+  FileResult<MadeFile> create_temporary(const std::string& folder, const std::string& prefix,
+                                        unsigned mode) override {
+    if (failing == "create " + prefix.substr(0, prefix.find('-'))) {
+      return {{}, FileStatus::failure("open", prefix, EROFS)};
+    }
+    FileResult<MadeFile> made = PassThroughFileSystem::create_temporary(folder, prefix, mode);
+    log.push_back("create " + made.value.path);
+    if (temporary_ < 0) temporary_ = made.value.handle;
     return made;
   }
-  bool write(int handle, std::string_view bytes) override {
-    if (failing == "write") {
-      real_.write(handle, bytes.substr(0, bytes.size() / 2));  // the disk runs full halfway
-      return refuse("write", ENOSPC, false);
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override {
+    if (failing == "folder") return {{}, FileStatus::failure("mkdir", prefix, ENOSPC)};
+    FileResult<std::string> made = PassThroughFileSystem::create_temporary_folder(folder, prefix);
+    log.push_back("folder " + made.value);
+    if (failing == "library") std::filesystem::remove(made.value);
+    return made;
+  }
+  // Only the first CSV file's calls fail; the store is read as ever.
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override {
+    if (failing == "write" && handle == temporary_) {
+      // The disk runs full halfway.
+      const FileResult<std::size_t> half =
+          PassThroughFileSystem::write_at(handle, buffer, count / 2, offset);
+      return {half.value, FileStatus::failure("write", "", ENOSPC)};
     }
-    return real_.write(handle, bytes);
+    return PassThroughFileSystem::write_at(handle, buffer, count, offset);
   }
-  bool sync(int handle) override {
-    return failing == "sync" ? refuse("fsync", EIO, false) : real_.sync(handle);
+  FileStatus sync(int handle) override {
+    if (failing == "sync" && handle == temporary_) return FileStatus::failure("fsync", "", EIO);
+    return PassThroughFileSystem::sync(handle);
   }
-  bool close(int handle) override {
-    const bool closed = real_.close(handle);
-    return failing == "close" ? refuse("close", EIO, false) : closed;
+  FileStatus close(int handle) override {
+    const FileStatus closed = PassThroughFileSystem::close(handle);
+    if (failing == "close" && handle == temporary_) return FileStatus::failure("close", "", EIO);
+    return closed;
   }
-  bool rename(const std::string& from, const std::string& to) override {
+  FileStatus rename(const std::string& from, const std::string& to) override {
     log.push_back("rename " + from + " " + to);
-    return failing == "rename " + to ? refuse("rename", EROFS, false) : real_.rename(from, to);
+    if (failing == "rename " + to) return FileStatus::failure("rename", from, EROFS);
+    return PassThroughFileSystem::rename(from, to);
   }
-  bool sync_folder(const std::string& folder) override {
-    return failing == "sync folder" ? refuse("fsync", EIO, false) : real_.sync_folder(folder);
+  FileStatus sync_folder(const std::string& folder) override {
+    if (failing == "sync folder") return FileStatus::failure("fsync", folder, EIO);
+    return PassThroughFileSystem::sync_folder(folder);
   }
-  bool seal(const std::string& path) override {
+  FileStatus seal(const std::string& path) override {
     log.push_back("seal " + path);
-    return failing == "seal" ? refuse("fsync", EIO, false) : real_.seal(path);
+    if (failing == "seal") return FileStatus::failure("fsync", path, EIO);
+    return PassThroughFileSystem::seal(path);
   }
-  void remove(const std::string& path) override {
+  FileStatus remove(const std::string& path) override {
     log.push_back("remove " + path);
-    real_.remove(path);
+    return PassThroughFileSystem::remove(path);
   }
-  void remove_folder(const std::string& path) override {
+  FileStatus remove_folder(const std::string& path) override {
     log.push_back("remove folder " + path);
-    real_.remove_folder(path);
+    return PassThroughFileSystem::remove_folder(path);
   }
-  FileFailure last_failure() const override { return injected_ ? failure_ : real_.last_failure(); }
 
  private:
-  template <typename Result>
-  Result refuse(const char* call, int error, Result result) {
-    failure_ = {call, error};
-    injected_ = true;
-    return result;
-  }
-  report::ExportFiles& real_ = report::posix_export_files();
-  FileFailure failure_;
-  bool injected_ = false;
+  int temporary_ = -1;  // the first CSV file's
 };
 
 const std::vector<std::string> export_names = {"BILLS-C.CSV", "CLAIMS-C.CSV", "CLAIMS-C.XLSX"};
 
 class ReportExportTest : public ReportFlowTest {
  protected:
-  void use_export_files(report::ExportFiles& files) {
-    program = std::make_unique<report::Program>(screen, posix_file_system(), drives, files, today);
+  void use_export_files(FileSystem& files) {
+    program = std::make_unique<report::Program>(screen, files, drives, today);
   }
   // The names in the test folder other than the store and DRIVE.DAT, in order.
   std::vector<std::string> other_files() const {
@@ -223,10 +228,9 @@ TEST_F(ReportExportTest, TheBillsAddUpToTheSummary) {
   EXPECT_EQ(sum("own_paid"), summary_figure("OWN PAYMENTS"));
   EXPECT_EQ(sum("open_balance", "open"), summary_figure("OPEN BALANCE"));
   EXPECT_EQ(sum("open_balance"), sum("total_charges") - sum("insurance_paid") - sum("own_paid"));
+  EXPECT_EQ(sum("open_balance", "credit"), summary_figure("CREDITS"));
+  EXPECT_EQ(sum("open_balance"), summary_figure("NET OWED"));
   EXPECT_EQ(sum("open_balance"), 10038992) << "the net owed of the store";
-  if (const std::optional<long long> net = summary_figure("NET OWED")) {
-    EXPECT_EQ(sum("open_balance"), *net);
-  }
 }
 
 TEST_F(ReportExportTest, GoesThroughTemporariesBesideTheFilesAndReplacesTheOldOnes) {

@@ -4,7 +4,9 @@
 // drawn and none for paging, nothing ever written, and the orderly end.
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,32 +26,33 @@ class CountingFileSystem final : public PassThroughFileSystem {
  public:
   int shared_opens = 0, exclusive_opens = 0, reads = 0, writes = 0;
 
-  int open_exclusive(const std::string& path) override {
+  FileResult<int> open_exclusive(const std::string& path) override {
     ++exclusive_opens;
     return PassThroughFileSystem::open_exclusive(path);
   }
-  int open_shared(const std::string& path) override {
+  FileResult<int> open_shared(const std::string& path) override {
     ++shared_opens;
     return PassThroughFileSystem::open_shared(path);
   }
-  int create_new(const std::string& path) override {
+  FileResult<int> create_new(const std::string& path) override {
     ++writes;  // a new file is a write too
     return PassThroughFileSystem::create_new(path);
   }
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
     ++reads;
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
-  long long write_at(int handle, const void* buffer, std::size_t count,
-                     std::uint64_t offset) override {
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override {
     ++writes;
     return PassThroughFileSystem::write_at(handle, buffer, count, offset);
   }
-  bool truncate(int handle, std::uint64_t length) override {
+  FileStatus truncate(int handle, std::uint64_t length) override {
     ++writes;
     return PassThroughFileSystem::truncate(handle, length);
   }
-  bool remove(const std::string& path) override {
+  FileStatus remove(const std::string& path) override {
     ++writes;
     return PassThroughFileSystem::remove(path);
   }
@@ -59,18 +62,21 @@ class CountingFileSystem final : public PassThroughFileSystem {
 // files opened shared).
 class FailingPartReads final : public PassThroughFileSystem {
  public:
-  int open_shared(const std::string& path) override {
-    const int handle = PassThroughFileSystem::open_shared(path);
-    shared.push_back(handle);
-    return handle;
+  FileResult<int> open_shared(const std::string& path) override {
+    FileResult<int> opened = PassThroughFileSystem::open_shared(path);
+    if (opened.ok()) shared.emplace(opened.value, path);
+    return opened;
   }
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
-    if (std::find(shared.begin(), shared.end(), handle) != shared.end()) return -1;
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
+    if (const auto found = shared.find(handle); found != shared.end()) {
+      return {0, FileStatus::failure("read", found->second, EIO)};
+    }
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
 
  private:
-  std::vector<int> shared;
+  std::map<int, std::string> shared;  // the paths of the parts, by handle
 };
 
 class ReportFlowLoopTest : public ReportFlowTest {
@@ -79,7 +85,7 @@ class ReportFlowLoopTest : public ReportFlowTest {
   // none of them.
   bool parts_free_for_a_writer() const {
     for (const char* name : report_part_names) {
-      const int handle = posix_file_system().open_exclusive((folder / "C" / name).string());
+      const int handle = posix_file_system().open_exclusive((folder / "C" / name).string()).value;
       if (handle < 0) return false;
       posix_file_system().close(handle);
     }
@@ -145,13 +151,16 @@ TEST_F(ReportFlowLoopTest, WithoutAChosenDriveItSaysSoAndGoesBack) {
 
 TEST_F(ReportFlowLoopTest, AStoreThatCannotBeReadIsShownAndAKeyTriesAgain) {
   write_store(mixed_store());
+  // A part that is no plain file cannot be opened.
   std::filesystem::remove(folder / "C" / "PART44.CLM");
+  std::filesystem::create_directory(folder / "C" / "PART44.CLM");
   ReportRun run = run_keys("");
   ASSERT_TRUE(waiting_in(run, StepKind::show_failure)) << dump();
   EXPECT_EQ(trimmed_row(10), "    THE BILLING STORE CANNOT BE READ:");
   EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0310");
-  EXPECT_EQ(trimmed_row(13), "    open C/PART44.CLM: No such file or directory");
+  EXPECT_EQ(trimmed_row(13), "    open C/PART44.CLM: Invalid argument");
 
+  std::filesystem::remove(folder / "C" / "PART44.CLM");
   write_store(mixed_store());
   run = run_keys("Po");
   ASSERT_TRUE(waiting_in(run, StepKind::show_open_items)) << dump();
@@ -177,8 +186,7 @@ TEST_F(ReportFlowLoopTest, AStoreWhosePartsDisagreeIsRefusedAndSaysWhy) {
 TEST_F(ReportFlowLoopTest, ReadsTheStoreOncePerScreenDrawnAndNeverWrites) {
   write_store(mixed_store());
   CountingFileSystem files;
-  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
-                                              today);
+  program = std::make_unique<report::Program>(screen, files, drives, today);
   const std::string before = read_file_bytes(folder / "C" / "PART11.CLM");
   ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_summary));
   EXPECT_EQ(files.exclusive_opens, 1) << "DRIVE.DAT, as the main program reads it";
@@ -203,8 +211,7 @@ TEST_F(ReportFlowLoopTest, EveryPassGivesThePartsBackHoweverItEnds) {
   EXPECT_TRUE(parts_free_for_a_writer());
 
   FailingPartReads files;
-  program = std::make_unique<report::Program>(screen, files, drives, report::posix_export_files(),
-                                              today);
+  program = std::make_unique<report::Program>(screen, files, drives, today);
   ASSERT_TRUE(waiting_in(run_keys(""), StepKind::show_failure)) << dump();
   EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0312") << dump();
   EXPECT_TRUE(parts_free_for_a_writer());

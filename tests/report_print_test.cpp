@@ -362,7 +362,8 @@ TEST_F(ReportPrintTest, TheSummaryInEveryFormatHasTheScreensFigures) {
   const std::vector<std::pair<int, std::string>> shown_rows = {
       {3, "billing_files"}, {5, "total_charges"},  {6, "insurance_payments"}, {7, "own_payments"},
       {8, "open_balance"},  {9, "credits"},        {10, "net_owed"},          {12, "open_files"},
-      {13, "settled_files"}, {14, "files_in_credit"}, {17, "damaged_records"}};
+      {13, "settled_files"}, {14, "files_in_credit"}, {15, "due_for_follow_up"},
+      {17, "damaged_records"}};
   std::map<std::string, std::pair<std::string, std::string>> on_screen;  // key: label, figure
   for (const auto& [r, key] : shown_rows) {
     on_screen[key] = {trimmed(text(r, 10, 24)), trimmed(text(r, 34, 22))};
@@ -472,6 +473,7 @@ TEST_F(ReportPrintTest, TheExactBytesOfEachFormat) {
             "OPEN FILES                 1\n"
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            1\n"
+            "DUE FOR FOLLOW-UP          0\n"
             "DAMAGED RECORDS            0\n"
             "NUMBERS\n");
   EXPECT_EQ(print_ok({"open", "--format", "json", "--today", "2026-01-12"}).out,
@@ -517,8 +519,8 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{}, "tallyrun: --print needs a report: summary, open, providers, patients, aging, years"},
-      {{"sumary"}, "tallyrun: no report 'sumary'; give one of summary, open, providers, patients, aging, years"},
+      {{}, "tallyrun: --print needs a report: summary, open, providers, patients, aging, years, worklist"},
+      {{"sumary"}, "tallyrun: no report 'sumary'; give one of summary, open, providers, patients, aging, years, worklist"},
       {{"open", "D"}, "tallyrun: D is no drive: give A, B or C"},
       {{"open", "C", "B"}, "tallyrun: unexpected argument 'B'"},
       {{"open", "--format", "xml"}, "tallyrun: --format takes text, csv or json"},
@@ -613,7 +615,7 @@ TEST_F(ReportPrintTest, HelpAmongThePrintsArgumentsIsTheHelp) {
 TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
   const std::string help = report::report_help_text();
   for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
-                           "REPORT is one of: summary, open, providers, patients, aging, years.\n",
+                           "REPORT is one of: summary, open, providers, patients, aging, years, worklist.\n",
                            "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

@@ -49,11 +49,12 @@ TEST_F(ReportSummaryTest, IsTheFirstScreenAndAddsUpOnlyTheCountedFiles) {
       {12, summary_row("OPEN FILES", "6")},
       {13, summary_row("SETTLED FILES", "1")},
       {14, summary_row("FILES IN CREDIT", "1")},
+      {15, summary_row("DUE FOR FOLLOW-UP", "0")},
       {17, summary_row("DAMAGED RECORDS", "3")},
       {18, summary_row("NUMBERS: 6, 8, 10", "")},
   });
   EXPECT_EQ(row(24),
-            " S/SUMMARY O/OPEN ITEMS P/PROVIDER A/PATIENT G/AGING Y/YEAR E/EXPORT M,ESC/BACK ");
+            " S/SUMMARY O/OPEN P/PROVIDER A/PATIENT G/AGING Y/YEAR W/WORKLIST E/EXPORT M/BACK");
   // White on red bars over a white on blue screen, the cursor hidden.
   EXPECT_TRUE(attribute_run(screen, 1, 1, 80, red));
   EXPECT_TRUE(attribute_run(screen, 24, 1, 80, red));
@@ -79,6 +80,7 @@ TEST_F(ReportSummaryTest, AnEmptyStoreAndAStoreOfDeletedFilesShowZeros) {
         {12, summary_row("OPEN FILES", "0")},
         {13, summary_row("SETTLED FILES", "0")},
         {14, summary_row("FILES IN CREDIT", "0")},
+      {15, summary_row("DUE FOR FOLLOW-UP", "0")},
         {17, summary_row("DAMAGED RECORDS", "0")},
     });
   }

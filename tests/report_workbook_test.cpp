@@ -43,8 +43,7 @@ class ReportWorkbookTest : public ReportFlowTest {
  protected:
   void SetUp() override {
     if (std::system("ssconvert --version >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "SKIPPED: ssconvert (gnumeric) is not installed, so the workbook is not "
-                      "read back";
+      GTEST_SKIP() << "ssconvert (gnumeric) is not installed, so the workbook is not read back";
     }
   }
 
@@ -134,6 +133,21 @@ TEST_F(ReportWorkbookTest, AmountsAreNumbersDatesRealDatesAndNumbersWithZerosTex
   EXPECT_EQ(raw["Payments"].back()[10], "46052") << "2026-01-30";
 }
 
+// Spreadsheets agree on the days only from 1900-03-01 on (one takes 1900 for
+// a leap year): an earlier date stays ISO text, as in the CSV file.
+TEST_F(ReportWorkbookTest, DatesBeforeMarch1900StayText) {
+  export_store({billing_file("2/28/1900", "OLD", "", "DR WHO", 10),
+                billing_file("3/1/1900", "OLD", "", "DR WHO", 10),
+                billing_file("1/1/9999", "LAST", "", "DR WHO", 10)});
+  std::map<std::string, Table> raw = read_back("raw");
+  ASSERT_EQ(raw["Bills"].size(), 4u);
+  EXPECT_EQ(raw["Bills"][1][2], "1900-02-28");
+  EXPECT_EQ(raw["Bills"][2][2], "61") << "1900-03-01 is day 61";
+  EXPECT_EQ(raw["Bills"][3][2], "2958101") << "9999-01-01, in the last year a spreadsheet has";
+  expect_same_cells(read_back("preserve")["Bills"], read_csv(read_file_bytes(folder / "BILLS-C.CSV")),
+                    "Bills");
+}
+
 // Each figure of the Summary sheet comes to the summary screen's figure,
 // and each bucket of the Aging sheet to the aging screen's; the figures
 // are formulas over the Bills sheet, not numbers written in.
@@ -151,8 +165,8 @@ TEST_F(ReportWorkbookTest, TheFormulasComeToTheFiguresOfTheScreens) {
     return figure.value_or(-1);
   };
   for (const char* label : {"BILLING FILES", "TOTAL CHARGES", "INSURANCE PAYMENTS", "OWN PAYMENTS",
-                            "OPEN BALANCE", "OPEN FILES", "SETTLED FILES", "FILES IN CREDIT",
-                            "DAMAGED RECORDS"}) {
+                            "OPEN BALANCE", "CREDITS", "NET OWED", "OPEN FILES",
+                            "SETTLED FILES", "FILES IN CREDIT", "DAMAGED RECORDS"}) {
     EXPECT_EQ(summary[label], screen(label)) << label;
   }
   EXPECT_EQ(summary["BILLING FILES"], 9);
@@ -193,7 +207,7 @@ TEST_F(ReportWorkbookTest, EverySheetHasItsHeaderFrozenAndEveryTableAFilter) {
     ++frozen;
   }
   EXPECT_EQ(frozen, 4u);
-  for (const char* filter : {"<gnm:Filter Area=\"A1:M32768\"/>", "<gnm:Filter Area=\"A1:O294904\"/>",
+  for (const char* filter : {"<gnm:Filter Area=\"A1:R32768\"/>", "<gnm:Filter Area=\"A1:T294904\"/>",
                              "<gnm:Filter Area=\"A1:C7\"/>"}) {
     EXPECT_NE(xml.find(filter), std::string::npos) << filter;
   }

@@ -250,7 +250,8 @@ TEST_F(SearchListTest, ADeletedFileIsListedWithBlankFields) {
 // Counts the reads of the files, to see how a page is read.
 class CountingFileSystem : public PassThroughFileSystem {
  public:
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override {
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
     ++reads;
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }

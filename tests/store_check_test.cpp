@@ -424,7 +424,7 @@ TEST_F(StoreCheckTest, ASoundStoreIsLeftAloneAndAHeldOneIsRefused) {
 
   set_length(1, 2 * 93 + 5);
   const StoreBytes broken = all_bytes(folder);
-  const int holder = posix_file_system().open_exclusive((folder / "PART33.CLM").string());
+  const int holder = posix_file_system().open_exclusive((folder / "PART33.CLM").string()).value;
   ASSERT_GE(holder, 0);
   EXPECT_EQ(failure_of([&] { check(); }, ErrorSite::open_random), 21);
   EXPECT_EQ(failure_of([&] { repair(); }, ErrorSite::open_random), 21);
@@ -472,7 +472,7 @@ TEST_F(StoreCheckTest, TheCommandsPrintTheStateAndExitByIt) {
   EXPECT_TRUE(has(run.out, "Parts: they agree: 3 billing files")) << run.out;
   EXPECT_TRUE(has(run.out, "State: sound")) << run.out;
 
-  const int holder = posix_file_system().open_exclusive((folder / "PART11.CLM").string());
+  const int holder = posix_file_system().open_exclusive((folder / "PART11.CLM").string()).value;
   run = command({"--check"});
   posix_file_system().close(holder);
   EXPECT_EQ(run.code, 2);

@@ -20,6 +20,7 @@
 #include "store/billing_store.h"
 #include "store/file_system.h"
 #include "store/journal.h"
+#include "store/store_reader.h"
 #include "support/failures.h"
 #include "support/fsync_log.h"
 #include "support/saved_journal.h"
@@ -50,10 +51,11 @@ class StoreOpenTest : public StoreTest {
     }
     return out;
   }
-  // The failure of an open for writing (0 for none) and its notice.
+  // The failure of the program's open, or of a reader's (0 for none), and
+  // its notice.
   int refusal(bool reading, std::string* notice = nullptr) {
     try {
-      reading ? store.open_for_reading("C:") : store.open("C:");
+      reading ? reader.open("C:") : store.open("C:");
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.site, ErrorSite::open_random);
       if (notice != nullptr) *notice = error.notice;
@@ -64,6 +66,8 @@ class StoreOpenTest : public StoreTest {
   std::string prefix() const {
     return "store refused: the parts disagree: " + folder.string() + "/";
   }
+
+  StoreReader reader{file_system, drives};
 };
 
 // The damage met in real stores and the shapes around it: whatever
@@ -214,9 +218,12 @@ TEST_F(StoreOpenTest, AReaderRefusesAWholeJournalAndReadsPastATornOne) {
 
   write_file_bytes(journal, whole.substr(0, whole.size() - 1));
   EXPECT_EQ(refusal(true), 0);
-  EXPECT_EQ(store.count_billing_files(), 3);
+  EXPECT_EQ(reader.billing_file_count(), 3);
   BillingFile file;
-  store.load_billing_file(file, 3);
+  reader.read_all([&](const StoredRecord& record) {
+    if (record.number == 3) decode_stored_texts(record, file);
+  });
+  reader.close();
   EXPECT_EQ(file.patient, pad("THREE", 10));
   EXPECT_EQ(changes(), std::vector<std::string>{});
   EXPECT_EQ(read_file_bytes(journal), whole.substr(0, whole.size() - 1));

@@ -214,7 +214,7 @@ TEST_F(StoreReaderTest, ReadsWithoutWritingAndSharesWithReadersButNotWithAWriter
   EXPECT_EQ(testing::read_file_bytes(folder / part_names[3]), before);
   EXPECT_EQ(std::filesystem::last_write_time(folder / part_names[3]), written_at);
 
-  const int writer = posix_file_system().open_exclusive((folder / part_names[3]).string());
+  const int writer = posix_file_system().open_exclusive((folder / part_names[3]).string()).value;
   ASSERT_GE(writer, 0);
   StoreReader reader(posix_file_system(), drives);
   EXPECT_EQ(failure_of([&] { reader.open("A:"); }, ErrorSite::open_random), 21);
@@ -223,6 +223,8 @@ TEST_F(StoreReaderTest, ReadsWithoutWritingAndSharesWithReadersButNotWithAWriter
 }
 
 TEST_F(StoreReaderTest, FailuresAreTheStoresNumberedFailures) {
+  // A part missing beside the others is the damage the program refuses,
+  // told in the same words; a part that is no file cannot be opened.
   write_store({billing_file("01/02/93", "ONE", "R", "P", 10)});
   std::filesystem::remove(folder / part_names[4]);
   StoreReader reader(posix_file_system(), drives);
@@ -231,9 +233,20 @@ TEST_F(StoreReaderTest, FailuresAreTheStoresNumberedFailures) {
     ADD_FAILURE() << "a missing part opened";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, 21);
-    EXPECT_EQ(describe_cause(error.cause), "open " + (folder / part_names[4]).string() +
-                                               ": No such file or directory");
+    EXPECT_EQ(error.notice, "store refused: the parts disagree: " + folder.string() +
+                                "/PART55.CLM is missing while the other parts hold 1 record; "
+                                "claimpad --check A tells more");
   }
+  std::filesystem::create_directory(folder / part_names[4]);
+  try {
+    reader.open("A:");
+    ADD_FAILURE() << "a folder opened as a part";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 21);
+    EXPECT_EQ(describe_cause(error.cause),
+              "open " + (folder / part_names[4]).string() + ": Invalid argument");
+  }
+  std::filesystem::remove(folder / part_names[4]);
 
   write_store({billing_file("01/02/93", "ONE", "R", "P", 10)});
   testing::FaultyFileSystem faulty;

@@ -156,12 +156,12 @@ class BannerWatch final : public PassThroughFileSystem {
   std::vector<std::string> rows_at_first_write;  // one per save
   std::vector<bool> in_bar_colour;
 
-  int open_exclusive(const std::string& path) override {
+  FileResult<int> open_exclusive(const std::string& path) override {
     writing_ = false;
     return PassThroughFileSystem::open_exclusive(path);
   }
-  long long write_at(int handle, const void* buffer, std::size_t count,
-                     std::uint64_t offset) override {
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override {
     if (!writing_) {
       writing_ = true;
       rows_at_first_write.push_back(row_text(screen_, 24));

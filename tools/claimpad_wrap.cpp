@@ -3,11 +3,6 @@
 // script, so CLAIMPAD knows the file was made for it and can check that it
 // arrived whole.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "console/chain_program.h"
+#include "store/file_system.h"
 
 namespace {
 
@@ -41,34 +37,21 @@ constexpr int exit_usage = 2;
 
 // Reads the whole program, but stops once it is past the limit: a program
 // that large is refused anyway.
-bool read_program(const char* path, std::vector<unsigned char>& bytes) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+claimpad::FileStatus read_program(claimpad::FileSystem& files, const std::string& path,
+                                  std::vector<unsigned char>& bytes) {
+  const claimpad::FileResult<int> opened = files.open_input(path);
+  if (!opened.ok()) return opened.status;
   unsigned char block[64 * 1024];
+  claimpad::FileStatus status;
   while (bytes.size() <= claimpad::chain_program_limit) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return n == 0;
-    }
-    bytes.insert(bytes.end(), block, block + n);
+    const claimpad::FileResult<std::size_t> got =
+        files.read_at(opened.value, block, sizeof block, bytes.size());
+    status = got.status;
+    if (!got.ok() || got.value == 0) break;
+    bytes.insert(bytes.end(), block, block + got.value);
   }
-  ::close(fd);
-  return true;
-}
-
-bool write_fully(int fd, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  files.close(opened.value);
+  return status;
 }
 
 // The output is written whole into a new file beside it and then renamed
@@ -77,37 +60,31 @@ bool write_fully(int fd, const unsigned char* bytes, std::size_t count) {
 // file, and whatever it pointed to stays as it was. The file is 0700 (the
 // owner may read, write and run it; nobody else anything), whatever the
 // umask, as the hand-off refuses a program file that others may change.
-bool write_chain_file(const std::string& path, const std::vector<unsigned char>& program) {
+claimpad::FileStatus write_chain_file(claimpad::FileSystem& files, const std::string& path,
+                                      const std::vector<unsigned char>& program) {
+  const std::string folder = claimpad::folder_of(path);
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // a new file, never a link
-  if (fd < 0) return false;
+  claimpad::FileResult<claimpad::MadeFile> made =
+      files.create_temporary(folder, "." + base + ".", 0700);
+  if (!made.ok()) return made.status;
+  const int handle = made.value.handle;
   const auto header = claimpad::make_chain_header(program);
-  bool done = ::fchmod(fd, 0700) == 0 && write_fully(fd, header.data(), header.size()) &&
-              write_fully(fd, program.data(), program.size()) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && done) {
-    done = false;
-    error = errno;
+  claimpad::FileStatus status = files.write_at(handle, header.data(), header.size(), 0).status;
+  if (status.ok()) {
+    status = files.write_at(handle, program.data(), program.size(), header.size()).status;
   }
-  if (done && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    done = false;
-    error = errno;
-  }
-  if (!done) {
-    ::unlink(temporary.c_str());
-    errno = error;
-    return false;
+  if (status.ok()) status = files.sync(handle);
+  // A close can be the first to report a write that did not reach the disk.
+  const claimpad::FileStatus closed = files.close(handle);
+  if (status.ok()) status = closed;
+  if (status.ok()) status = files.rename(made.value.path, path);
+  if (!status.ok()) {
+    files.remove(made.value.path);
+    return status;
   }
   // The new name is made durable too, not only the bytes.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return files.sync_folder(folder);
 }
 
 }  // namespace
@@ -121,9 +98,11 @@ int main(int argc, char** argv) {
     std::fputs("Usage: claimpad-wrap PROGRAM OUTPUT.CHN (try --help)\n", stderr);
     return exit_usage;
   }
+  claimpad::FileSystem& files = claimpad::posix_file_system();
   std::vector<unsigned char> program;
-  if (!read_program(argv[1], program)) {
-    std::fprintf(stderr, "claimpad-wrap: cannot read %s: %s\n", argv[1], std::strerror(errno));
+  if (const claimpad::FileStatus read = read_program(files, argv[1], program); !read.ok()) {
+    std::fprintf(stderr, "claimpad-wrap: cannot read %s: %s\n", argv[1],
+                 std::strerror(read.error()));
     return exit_failed;
   }
   if (!claimpad::is_startable_program(program)) {
@@ -135,8 +114,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "claimpad-wrap: %s is too large (64 MiB at most)\n", argv[1]);
     return exit_failed;
   }
-  if (!write_chain_file(argv[2], program)) {
-    std::fprintf(stderr, "claimpad-wrap: cannot write %s: %s\n", argv[2], std::strerror(errno));
+  if (const claimpad::FileStatus written = write_chain_file(files, argv[2], program);
+      !written.ok()) {
+    std::fprintf(stderr, "claimpad-wrap: cannot write %s: %s\n", argv[2],
+                 std::strerror(written.error()));
     return exit_failed;
   }
   return exit_done;

@@ -1,7 +1,6 @@
 // The program entry: the memory check, the terminal, the loop of screens, and
 // the one place where every end of the program is handled.
 
-#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "claimpad/flow.h"
 #include "claimpad/program.h"
 #include "claimpad/report_command.h"
+#include "claimpad/report_lookup.h"
 #include "claimpad/store_command.h"
 #include "console/chain_program.h"
 #include "console/error_report.h"
@@ -89,11 +89,8 @@ int fail(Program& program, Terminal& terminal, const RunTimeError& error) {
 // The report program comes back to this one by its path; without it, it
 // looks for "claimpad" on PATH.
 void pass_own_path() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return;
-  path[length] = '\0';
-  ::setenv("CLAIMPAD_PROGRAM", path, 1);
+  const std::string path = own_program_path();
+  if (!path.empty()) ::setenv("CLAIMPAD_PROGRAM", path.c_str(), 1);
 }
 
 int run(Program& program, Terminal& terminal) {

@@ -11,4 +11,8 @@ namespace claimpad {
 
 std::vector<std::string> report_program_folders();
 
+// This program's own real path (from /proc/self/exe), whatever link or
+// folder it was started through; empty when the system does not say.
+std::string own_program_path();
+
 }  // namespace claimpad

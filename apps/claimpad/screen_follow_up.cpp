@@ -98,6 +98,7 @@ void change_text(Program& program, const TextChoice& choice) {
     screen.move_cursor(choice.row, choice.entry_column);
     // A date that is no date is refused by the entry itself, on the
     // message line, as every date field is.
+    // Without an abandon question the entry always gives a text.
     EntryRules rules;
     rules.date = choice.date;
     std::string typed = *program.entry.input_text(rules);
@@ -170,6 +171,10 @@ Step edit_follow_up(Program& program, const Step&) {
 Step follow_up_bar(Program& program, const Step&) {
   TextScreen& screen = program.screen;
   screen.set_color(bar_red);
+  // The bar stands on the question's red row, whichever bar was there
+  // before (the status choices are longer than this one).
+  screen.move_cursor(24, 1);
+  screen.print_spaces(static_cast<int>(which_question.size()));
   print_line_at(program, 24, 1, change_bar);
   screen.set_color(screen_blue);
   while (true) {

@@ -47,18 +47,6 @@ bool names_a_billing_file(float number, int billing_file_count) {
   return round_half_even(number) >= 1;
 }
 
-bool blank_text(const std::string& text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\0') return false;
-  }
-  return true;
-}
-
-bool holds_anything(const PaymentLine& line) {
-  return !blank_text(line.date) || !blank_text(line.check_number) ||
-         line.insurance_payment != 0 || line.own_payment != 0;
-}
-
 bool damaged_line(const BillingFile& file, int k) {
   return file.damaged.holds(DamagedAmounts::insurance_slot(k)) ||
          file.damaged.holds(DamagedAmounts::own_slot(k));

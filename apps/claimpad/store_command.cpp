@@ -148,7 +148,7 @@ std::string backup_name(FileSystem& files, const std::string& folder) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "BACKUP-%Y%m%d-%H%M%S", &local);
   std::string name = stamp;
-  for (int n = 2; files.exists(folder + "/" + name); ++n) {
+  for (int n = 2; files.exists(in_folder(folder, name)); ++n) {
     name = std::string(stamp) + "-" + std::to_string(n);
   }
   return name;

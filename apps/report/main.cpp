@@ -16,7 +16,6 @@
 #include "console/text_screen.h"
 #include "core/failure.h"
 #include "core/calendar_date.h"
-#include "report/report_export_files.h"
 #include "report/report_flow.h"
 #include "report/report_hand_back.h"
 #include "report/report_print.h"
@@ -109,6 +108,6 @@ int main(int argc, char** argv) {
   }
   Terminal terminal;
   TextScreen screen(terminal);
-  Program program(screen, posix_file_system(), drives, posix_export_files(), *today);
+  Program program(screen, posix_file_system(), drives, *today);
   return run(program, terminal);
 }

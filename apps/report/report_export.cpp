@@ -14,6 +14,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "report/report_figures.h"
 #include "report/report_steps.h"
 #include "report/report_workbook.h"
+#include "store/file_system.h"
 
 namespace claimpad::report {
 
@@ -57,63 +59,70 @@ struct ExportFailed {};
 // removed again unless it was renamed.
 class TemporaryFile {
  public:
-  TemporaryFile(ExportFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
+  TemporaryFile(FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
   ~TemporaryFile() {
     if (handle_ >= 0) files_.close(handle_);
     if (!path_.empty()) files_.remove(path_);
   }
 
-  bool create() {
-    handle_ = files_.create_temporary(".", name_ + ".new-", path_);
-    if (handle_ < 0) path_.clear();
-    return handle_ >= 0;
+  FileStatus create() {
+    // Medical data is private, whatever the umask says.
+    const FileResult<MadeFile> made = files_.create_temporary(".", name_ + ".new-", 0600);
+    handle_ = made.value.handle;
+    path_ = made.value.path;
+    return made.status;
   }
-  bool write(std::string& bytes) {
-    const bool written = files_.write(handle_, bytes);
+  FileStatus write(std::string& bytes) {
+    const FileResult<std::size_t> written =
+        files_.write_at(handle_, bytes.data(), bytes.size(), written_);
+    written_ += written.value;
     bytes.clear();
-    return written;
+    return written.status;
   }
-  // Synced and closed; true once it is whole on the disk.
-  bool finish() {
-    const bool synced = files_.sync(handle_);
+  // Synced and closed; done once it is whole on the disk.
+  FileStatus finish() {
+    const FileStatus synced = files_.sync(handle_);
     const int handle = handle_;
     handle_ = -1;
-    return files_.close(handle) && synced;
+    // A close can be the first to report a write that did not reach the disk.
+    const FileStatus closed = files_.close(handle);
+    return synced.ok() ? closed : synced;
   }
-  bool put_in_place() {
-    if (!files_.rename(path_, name_)) return false;
-    path_.clear();
-    return true;
+  FileStatus put_in_place() {
+    const FileStatus renamed = files_.rename(path_, name_);
+    if (renamed.ok()) path_.clear();
+    return renamed;
   }
   const std::string& path() const { return path_; }
 
  private:
-  ExportFiles& files_;
+  FileSystem& files_;
   std::string name_;
   int handle_ = -1;
   std::string path_;
+  std::uint64_t written_ = 0;
 };
 
 // The private folder the workbook is made in, with whatever the library
 // leaves there: removed however the export ends.
 class PrivateFolder {
  public:
-  PrivateFolder(ExportFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
+  PrivateFolder(FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
   ~PrivateFolder() {
     if (!path_.empty()) files_.remove_folder(path_);
   }
 
-  bool create() {
-    if (files_.create_private_folder(".", name_ + ".new-", path_)) return true;
-    path_.clear();
-    return false;
+  FileStatus create() {
+    const FileResult<std::string> made = files_.create_temporary_folder(".", name_ + ".new-");
+    path_ = made.value;
+    return made.status;
   }
   // The workbook's path in the folder.
   std::string file() const { return path_ + "/" + name_; }
   const std::string& path() const { return path_; }
 
  private:
-  ExportFiles& files_;
+  FileSystem& files_;
   std::string name_;
   std::string path_;
 };
@@ -122,7 +131,7 @@ class ExportRun {
  public:
   explicit ExportRun(Program& program)
       : program_(program),
-        files_(program.export_files),
+        files_(program.file_system),
         names_(export_names(program.drive_prefix)),
         claims_(files_, names_[claims_file]),
         bills_(files_, names_[bills_file]),
@@ -139,16 +148,20 @@ class ExportRun {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& path, const std::string& fallback_name) {
-    const FileFailure failure = files_.last_failure();
-    result_.failure = SystemCause{failure.call, path.empty() ? fallback_name : path, failure.error};
+  // Ends the export on a call that failed, the cause told of `path` (or of
+  // the file's own name, for a file not made yet).
+  void check(const FileStatus& status, const std::string& path,
+             const std::string& fallback_name = {}) {
+    if (status.ok()) return;
+    result_.failure =
+        SystemCause{status.call(), path.empty() ? fallback_name : path, status.error()};
     throw ExportFailed{};
   }
 
   void make_temporaries() {
-    if (!claims_.create()) fail({}, names_[claims_file]);
-    if (!bills_.create()) fail({}, names_[bills_file]);
-    if (!folder_.create()) fail({}, names_[workbook_file]);
+    check(claims_.create(), {}, names_[claims_file]);
+    check(bills_.create(), {}, names_[bills_file]);
+    check(folder_.create(), {}, names_[workbook_file]);
   }
 
   void write_files() {
@@ -171,34 +184,36 @@ class ExportRun {
           bills_table.append_row(bills_out, row, true);
           workbook.add_billing_file(row);
           ++result_.billing_files;
-          if (claims_out.size() >= flush_size && !claims_.write(claims_out)) fail(claims_.path(), {});
-          if (bills_out.size() >= flush_size && !bills_.write(bills_out)) fail(bills_.path(), {});
+          if (claims_out.size() >= flush_size) check(claims_.write(claims_out), claims_.path());
+          if (bills_out.size() >= flush_size) check(bills_.write(bills_out), bills_.path());
         },
         [&damaged](int) { ++damaged; });
-    if (!claims_.write(claims_out) || !claims_.finish()) fail(claims_.path(), {});
-    if (!bills_.write(bills_out) || !bills_.finish()) fail(bills_.path(), {});
+    check(claims_.write(claims_out), claims_.path());
+    check(claims_.finish(), claims_.path());
+    check(bills_.write(bills_out), bills_.path());
+    check(bills_.finish(), bills_.path());
     const std::string refused = workbook.finish(damaged);
     if (!refused.empty()) {
       result_.failure = SystemCause{"write", folder_.file(), 0, refused};
       throw ExportFailed{};
     }
-    if (!files_.seal(folder_.file())) fail(folder_.file(), {});
+    check(files_.seal(folder_.file()), folder_.file());
   }
 
   // One after another; a failure leaves the ones before it new and the
   // others old. Then the folder, so the new names outlast a crash.
   void put_in_place() {
-    if (!claims_.put_in_place()) fail(claims_.path(), {});
+    check(claims_.put_in_place(), claims_.path());
     result_.replaced[claims_file] = true;
-    if (!bills_.put_in_place()) fail(bills_.path(), {});
+    check(bills_.put_in_place(), bills_.path());
     result_.replaced[bills_file] = true;
-    if (!files_.rename(folder_.file(), names_[workbook_file])) fail(folder_.file(), {});
+    check(files_.rename(folder_.file(), names_[workbook_file]), folder_.file());
     result_.replaced[workbook_file] = true;
-    if (!files_.sync_folder(".")) fail(".", {});
+    check(files_.sync_folder("."), ".");
   }
 
   Program& program_;
-  ExportFiles& files_;
+  FileSystem& files_;
   std::array<std::string, export_file_count> names_;
   TemporaryFile claims_;
   TemporaryFile bills_;

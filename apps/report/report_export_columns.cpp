@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "store/follow_up.h"
+
 namespace claimpad::report {
 
 namespace {
@@ -63,7 +65,22 @@ constexpr std::array<ExportColumn, 8> file_columns = {{
      [](const ExportRow& r) { return number_cell(r.figures.charges); }},
 }};
 
-constexpr auto all_payment_columns = joined(file_columns, std::array<ExportColumn, 7>{{
+// The follow-up data every row of a billing file ends with, in both tables;
+// empty for a file without any (and in a store without the seventh part).
+constexpr std::array<ExportColumn, 5> follow_up_columns = {{
+    {"claim_number", ExportKind::code, 22, true,
+     [](const ExportRow& r) { return text_cell(r.file.follow_up.claim_number); }},
+    {"status", ExportKind::word, 10, true,
+     [](const ExportRow& r) { return text_cell(status_name(r.file.follow_up.status)); }},
+    {"follow_up_date", ExportKind::text, 15, true,
+     [](const ExportRow& r) { return text_cell(r.file.follow_up.date); }},
+    {"follow_up_date_iso", ExportKind::date, 19, true,
+     [](const ExportRow& r) { return date_cell(r.file.follow_up.date); }},
+    {"note", ExportKind::text, 40, true,
+     [](const ExportRow& r) { return text_cell(r.file.follow_up.note); }},
+}};
+
+constexpr auto payment_line_columns = joined(file_columns, std::array<ExportColumn, 7>{{
     {"line", ExportKind::number, 5, false,
      [](const ExportRow& r) { return r.line == 0 ? empty_cell() : number_cell(r.line); }},
     {"payment_date", ExportKind::text, 13, false,
@@ -97,8 +114,9 @@ constexpr auto all_payment_columns = joined(file_columns, std::array<ExportColum
                                       : whole_cents(r.figures.balances[static_cast<std::size_t>(r.line)]));
      }},
 }});
+constexpr auto all_payment_columns = joined(payment_line_columns, follow_up_columns);
 
-constexpr auto all_bill_columns = joined(file_columns, std::array<ExportColumn, 5>{{
+constexpr auto bill_figure_columns = joined(file_columns, std::array<ExportColumn, 5>{{
     {"insurance_paid", ExportKind::amount, 14, true,
      [](const ExportRow& r) { return number_cell(r.figures.insurance); }},
     {"own_paid", ExportKind::amount, 14, true,
@@ -115,6 +133,7 @@ constexpr auto all_bill_columns = joined(file_columns, std::array<ExportColumn, 
        return number_cell(age_in_days(date, r.today));
      }},
 }});
+constexpr auto all_bill_columns = joined(bill_figure_columns, follow_up_columns);
 
 }  // namespace
 

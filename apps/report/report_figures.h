@@ -39,7 +39,10 @@ class ScannedFile {
   }
   // One text as stored (place_of in store/store_reader.h), decoding nothing.
   std::string_view text(const FieldPlace& place) const { return stored_field(record_, place); }
-  // The whole billing file, texts decoded.
+  // Its record of the seventh part (store/follow_up.h), empty when the store
+  // has none.
+  std::string_view follow_up() const { return record_.follow_up; }
+  // The whole billing file, texts and follow-up data decoded.
   const BillingFile& file() const;
   // The billing file with its amounts only (its texts are of another file).
   const BillingFile& file_amounts() const { return file_; }

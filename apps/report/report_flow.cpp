@@ -26,6 +26,7 @@ constexpr std::array<StepRow, screen_step_count> step_table = {{
     {StepKind::show_by_patient, show_by_patient},
     {StepKind::show_aging, show_aging},
     {StepKind::show_by_year, show_by_year},
+    {StepKind::show_worklist, show_worklist},
     {StepKind::run_export, run_export},
     {StepKind::show_failure, show_failure},
 }};

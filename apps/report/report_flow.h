@@ -25,6 +25,7 @@ enum class StepKind {
   show_by_patient,
   show_aging,
   show_by_year,
+  show_worklist,
   run_export,
   show_failure,
   // The two ways out of the loop; no screen runs for them.

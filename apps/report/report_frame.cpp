@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view title_start = " REPORTS - ";
 constexpr std::string_view key_bar =
-    " S/SUMMARY O/OPEN ITEMS P/PROVIDER A/PATIENT G/AGING Y/YEAR E/EXPORT M,ESC/BACK ";
+    " S/SUMMARY O/OPEN P/PROVIDER A/PATIENT G/AGING Y/YEAR W/WORKLIST E/EXPORT M/BACK";
 static_assert(key_bar.size() <= screen_columns);
 
 std::string padded(std::string text, std::size_t width) {
@@ -63,6 +63,7 @@ std::optional<Step> step_of_key(KeyPress key) {
     case 'a': case 'A': return Step{StepKind::show_by_patient};
     case 'g': case 'G': return Step{StepKind::show_aging};
     case 'y': case 'Y': return Step{StepKind::show_by_year};
+    case 'w': case 'W': return Step{StepKind::show_worklist};
     case 'e': case 'E': return Step{StepKind::run_export};
     case 'm': case 'M': case key_esc: return Step{StepKind::hand_back};
     default: return std::nullopt;

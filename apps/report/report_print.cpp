@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "core/failure.h"
-#include "report/report_export_files.h"
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/drive_key.h"
@@ -139,7 +138,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
   if (!request) return refuse(err, refusal);
   UnseenConsole console;
   TextScreen screen(console);
-  Program program(screen, files, drives, posix_export_files(), request->today);
+  Program program(screen, files, drives, request->today);
   std::string printed;
   char letter = '?';
   try {

@@ -41,6 +41,7 @@ PrintTable summary_table(Program& program) {
   add("open_files", "OPEN FILES", PrintCell::of_count(s.open_files));
   add("settled_files", "SETTLED FILES", PrintCell::of_count(s.settled_files));
   add("files_in_credit", "FILES IN CREDIT", PrintCell::of_count(s.files_in_credit));
+  add("due_for_follow_up", "DUE FOR FOLLOW-UP", PrintCell::of_count(s.due_for_follow_up));
   add("damaged_records", "DAMAGED RECORDS", PrintCell::of_count(s.damaged()));
   add("damaged_numbers", "NUMBERS", PrintCell::of_numbers(s.damaged_numbers));
   table.rows.push_back(std::move(row));
@@ -160,6 +161,33 @@ PrintTable years_table(Program& program) {
   return table;
 }
 
+PrintTable worklist_table(Program& program) {
+  const std::vector<WorkItem> items = collect_worklist(program);
+  PrintTable table{"worklist",
+                   "WORKLIST",
+                   {{"file", "FILE"},
+                    {"patient", "PATIENT", true},
+                    {"provider", "PROVIDER", true},
+                    {"status", "STATUS", true},
+                    {"claim_number", "CLAIM #", true},
+                    {"open", "OPEN"},
+                    {"follow_up_date", "FOLLOW-UP", true},
+                    {"days", "DAYS"}},
+                   {},
+                   false,
+                   "NO OPEN BILLING FILE IS DUE OR OVER 30 DAYS OLD."};
+  const auto text_or_none = [](std::string_view text) {
+    return text.empty() ? PrintCell::of_none("") : PrintCell::of_text(text);
+  };
+  for (const WorkItem& item : items) {
+    table.rows.push_back({{PrintCell::of_count(item.number), PrintCell::of_text(item.patient),
+                           PrintCell::of_text(item.provider), text_or_none(status_name(item.status)),
+                           text_or_none(item.claim), PrintCell::of_amount(item.open),
+                           text_or_none(item.follow_up_date), PrintCell::of_count(item.days)}});
+  }
+  return table;
+}
+
 // In the order --help names them.
 constexpr PrintReport reports[] = {
     {"summary", summary_table},
@@ -168,6 +196,7 @@ constexpr PrintReport reports[] = {
     {"patients", patients_table},
     {"aging", aging_table},
     {"years", years_table},
+    {"worklist", worklist_table},
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 namespace claimpad::report {
 
 Program::Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives,
-                 ExportFiles& export_files, CalendarDate today)
-    : screen(screen), file_system(file_system), drives(drives), export_files(export_files),
-      today(today), reader(file_system, drives) {}
+                 CalendarDate today)
+    : screen(screen), file_system(file_system), drives(drives), today(today),
+      reader(file_system, drives) {}
 
 }  // namespace claimpad::report

@@ -7,7 +7,6 @@
 
 #include "console/text_screen.h"
 #include "core/calendar_date.h"
-#include "report/report_export_files.h"
 #include "store/billing_file.h"
 #include "store/data_drive.h"
 #include "store/file_system.h"
@@ -17,12 +16,12 @@ namespace claimpad::report {
 
 struct Program {
   Program(TextScreen& screen, FileSystem& file_system, const DataDrives& drives,
-          ExportFiles& export_files, CalendarDate today);
+          CalendarDate today);
 
   TextScreen& screen;
+  // Every file call of the program: the store's reads and the export.
   FileSystem& file_system;
   const DataDrives& drives;
-  ExportFiles& export_files;
   CalendarDate today;
 
   // "A:", "B:" or "C:" once the start-up has read DRIVE.DAT; empty while

@@ -23,13 +23,19 @@ Step show_failure(Program& program, const Step& step);
 
 // One file each: report_summary.cpp, report_open_items.cpp,
 // report_groups.cpp (provider and patient), report_aging.cpp,
-// report_years.cpp, report_export.cpp.
+// report_years.cpp, report_worklist.cpp, report_export.cpp.
 Step show_summary(Program& program, const Step& step);
 Step show_open_items(Program& program, const Step& step);
 Step show_by_provider(Program& program, const Step& step);
 Step show_by_patient(Program& program, const Step& step);
 Step show_aging(Program& program, const Step& step);
 Step show_by_year(Program& program, const Step& step);
+Step show_worklist(Program& program, const Step& step);
+
+// Whether an open billing file with this record of follow-up data
+// (store/follow_up.h) is due for follow-up: its follow-up date is today or
+// earlier (report_worklist.cpp).
+bool due_for_follow_up(std::string_view follow_up_record, const CalendarDate& today);
 Step run_export(Program& program, const Step& step);
 
 // The rows every screen shares: the title bar, the note row above the key

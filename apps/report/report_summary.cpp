@@ -71,7 +71,7 @@ SummaryFigures add_up_summary(Program& program) {
   SummaryFigures summary;
   scan_store(
       program,
-      [&summary](const ScannedFile& file) {
+      [&summary, &program](const ScannedFile& file) {
         const FileFigures& figures = file.figures();
         ++summary.billing_files;
         summary.charges += figures.charges;
@@ -81,6 +81,7 @@ SummaryFigures add_up_summary(Program& program) {
           case Standing::open:
             ++summary.open_files;
             summary.open_balance += figures.open;
+            summary.due_for_follow_up += due_for_follow_up(file.follow_up(), program.today);
             break;
           case Standing::settled: ++summary.settled_files; break;
           case Standing::in_credit:
@@ -106,6 +107,7 @@ Step show_summary(Program& program, const Step&) {
   show_row(program, 12, "OPEN FILES", std::to_string(summary.open_files));
   show_row(program, 13, "SETTLED FILES", std::to_string(summary.settled_files));
   show_row(program, 14, "FILES IN CREDIT", std::to_string(summary.files_in_credit));
+  show_row(program, 15, "DUE FOR FOLLOW-UP", std::to_string(summary.due_for_follow_up));
   show_row(program, damaged_row, "DAMAGED RECORDS", std::to_string(summary.damaged()));
   show_damaged_numbers(program, summary);
   return wait_for_report_key(program);

@@ -4,12 +4,13 @@
 //
 // Each function is defined beside the screen that draws its figures
 // (report_summary.cpp, report_groups.cpp, report_open_items.cpp,
-// report_aging.cpp, report_years.cpp).
+// report_aging.cpp, report_years.cpp, report_worklist.cpp).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "report/report_aging_buckets.h"
 #include "report/report_order.h"
 #include "report/report_program.h"
+#include "store/follow_up.h"
 #include "store/name_key.h"
 
 namespace claimpad::report {
@@ -34,6 +36,7 @@ struct SummaryFigures {
   int open_files = 0;
   int settled_files = 0;
   int files_in_credit = 0;
+  int due_for_follow_up = 0;  // open files whose follow-up date is today or earlier
   std::vector<int> damaged_numbers;  // every damaged record's number, in file order
 
   Cents net_owed() const { return open_balance + credits; }
@@ -144,5 +147,23 @@ struct YearOfPatients {
   std::vector<PatientPayments> patients;
 };
 std::vector<YearOfPatients> add_up_years_by_patient(Program& program);
+
+// The worklist: the open files due for follow-up (their follow-up date
+// today or earlier), most overdue first, then the open files without a
+// follow-up date more than 30 days old, oldest first; ties by number.
+enum class WorkGroup { due, undated };
+struct WorkItem {
+  WorkGroup group;
+  int number;
+  int day;   // the follow-up date (due) or the file's own date (undated), as a day number
+  int days;  // overdue, or old
+  Cents open;
+  FollowUpStatus status;
+  std::string patient;  // the texts without their outer blanks
+  std::string provider;
+  std::string claim;
+  std::string follow_up_date;
+};
+std::vector<WorkItem> collect_worklist(Program& program);
 
 }  // namespace claimpad::report

@@ -254,9 +254,9 @@ ExportWorkbook::ExportWorkbook(const std::string& path, const std::string& tempo
 }
 
 ExportWorkbook::~ExportWorkbook() {
-  // Never finished: the library still frees what it holds; the file it
-  // writes is in the private folder, which goes with it.
-  if (sheets_->book != nullptr) workbook_close(sheets_->book);
+  // Never finished: what the library holds is freed without writing the
+  // workbook (its temporary files are gone once closed).
+  if (sheets_->book != nullptr) lxw_workbook_free(sheets_->book);
 }
 
 void ExportWorkbook::add_billing_file(const ExportRow& row) {

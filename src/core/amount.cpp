@@ -22,6 +22,11 @@ double round_to_cent_through_text(double value) {
   return rounded == 0 ? 0.0 : rounded;
 }
 
+double round_to_cent_off_its_cent(double value) {
+  if (const std::optional<double> rounded = round_to_cent_exactly(value)) return *rounded;
+  return round_to_cent_through_text(value);
+}
+
 std::optional<float> typed_file_number(double value) {
   if (!fits_single(value)) return std::nullopt;
   return static_cast<float>(value);

@@ -27,7 +27,7 @@ double round_to_cent_through_text(double value);
 // numbers from the value's exact binary form, without any text; nothing
 // when the value lies within a quarter cent of a half cent (where the
 // text's own rounding rule decides), is 2^30 or more in size, or is not a
-// number. Inline: a report rounds every amount and balance of a store.
+// number. Inline, for the tests and the fuzz target to hold it to the text.
 //
 // Why it is the same: below 2^30 a value has at most ten integer digits,
 // so its fourteen free-format digits lie within 0.0002 of it (the last of
@@ -38,8 +38,8 @@ double round_to_cent_through_text(double value);
 // what the division gives (n is a whole double below 2^37).
 //
 // The value is m x 2^-s exactly (m the 53-bit significand); 100m fits in 64
-// bits, so its whole cents are 100m >> s and the part of a cent left over
-// is the low s bits, compared with quarters of 2^s.
+// bits, so its nearest whole cent is 100m / 2^s rounded, and how far it
+// lies from that cent is what is left, compared with a quarter of 2^s.
 inline std::optional<double> round_to_cent_exactly(double value) {
   constexpr int fraction_bits = 52;
   constexpr int exponent_bias = 1023;
@@ -54,26 +54,40 @@ inline std::optional<double> round_to_cent_exactly(double value) {
       (bits & ((std::uint64_t{1} << fraction_bits) - 1)) | (std::uint64_t{1} << fraction_bits);
   const int shift = fraction_bits - exponent;  // 23 to 61
   const std::uint64_t scaled = significand * 100;
-  std::uint64_t cents = scaled >> shift;
-  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t quarter = std::uint64_t{1} << (shift - 2);
-  if (rest > 3 * quarter) {
-    ++cents;
-  } else if (rest >= quarter) {
-    return std::nullopt;
-  }
+  // The nearest whole cent, and how far the value lies from it.
+  const std::uint64_t cents = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+  const auto off = static_cast<std::int64_t>(scaled - (cents << shift));
+  const std::int64_t quarter = std::int64_t{1} << (shift - 2);
+  if (off >= quarter || off <= -quarter) return std::nullopt;
   if (cents == 0) return 0.0;
   const double rounded = static_cast<double>(cents) / 100;
   return std::signbit(value) ? -rounded : rounded;
 }
 
-// The double nearest a whole number of cents, rounded as the masks round:
-// in whole numbers where that decides it (every amount a store holds and
-// every running balance, which lie within a few last places of a cent),
-// through the text otherwise.
+// round_to_cent for a value that is not the double nearest its cent:
+// round_to_cent_exactly, or where that does not decide, the text. Out of
+// line, so the quick step below stays small where it is inlined.
+double round_to_cent_off_its_cent(double value);
+
+// The double nearest a whole number of cents, rounded as the masks round.
+// Inline, with the value itself when it already is the double nearest a
+// whole number of cents (every amount a store holds, and most balances):
+// below quick_limit the text rounding can only give its nearest cent n, so
+// the value is on it when it is the double nearest n / 100, which the
+// division gives exactly (n is a whole double below 2^37). n comes from
+// adding and taking away 1.5 x 2^52, which rounds a double below 2^51 to a
+// whole number in the current rounding (to nearest: a tie of a half cannot
+// be on a cent anyway). Any other value (a balance a few last places off
+// its cent, a typed value) goes out of line.
 inline double round_to_cent(double value) {
-  if (const std::optional<double> rounded = round_to_cent_exactly(value)) return *rounded;
-  return round_to_cent_through_text(value);
+  constexpr double quick_limit = 1e9;
+  constexpr double whole_number_rounder = 0x1.8p52;
+  if (value == 0) return 0.0;  // never -0
+  if (std::fabs(value) < quick_limit) {
+    const double cents = (value * 100 + whole_number_rounder) - whole_number_rounder;
+    if (cents / 100 == value) return value;
+  }
+  return round_to_cent_off_its_cent(value);
 }
 
 // Whether single precision can hold the value: it is a number and rounding

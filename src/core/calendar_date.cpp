@@ -2,12 +2,13 @@
 
 #include <ctime>
 
+#include "core/blank_text.h"
+
 namespace claimpad {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
 bool is_separator(char c) { return c == '/' || c == '-' || c == '.'; }
 
 bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -38,8 +39,8 @@ int read_digits(std::string_view text, std::size_t& at, int most, int& value) {
 }
 
 std::string_view without_outer_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_blank_byte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank_byte(text.back())) text.remove_suffix(1);
   return text;
 }
 

@@ -17,8 +17,11 @@
 namespace claimpad {
 
 // Identifies the program step that raised a failure. The report prints it as
-// the second group of the statement location ("0000:XXXX"); every place that
-// raises has its own fixed value, so a report always names the same place.
+// the second group of the statement location ("0000:XXXX"). Each step has
+// its own fixed value, so the same failure always names the same step; the
+// places within one step share it (every file call of the store's open
+// raises at open_random, say), and the failure's cause names the call and
+// the file that failed.
 enum class ErrorSite : std::uint16_t {
   // text screen
   set_window = 0x0110,

@@ -1,9 +1,15 @@
 #include "store/billing_file.h"
 
 #include "core/amount.h"
+#include "core/blank_text.h"
 #include "store/billing_layout.h"
 
 namespace claimpad {
+
+bool holds_anything(const PaymentLine& line) {
+  return !is_blank_text(line.date) || !is_blank_text(line.check_number) ||
+         line.insurance_payment != 0 || line.own_payment != 0;
+}
 
 void clear_billing_file(BillingFile& file) {
   file.date.assign(header_date_field.blank_width, ' ');

@@ -20,6 +20,10 @@ struct PaymentLine {
 
 inline constexpr int payment_line_count = 9;
 
+// Whether a payment line holds anything: a date, a check number or a
+// payment that is not 0. Every used line is shown, exported and counted.
+bool holds_anything(const PaymentLine& line);
+
 // The amounts of a billing file that a load found damaged, each with its
 // stored bytes. The working copy holds 0 for a damaged amount, which the
 // screens mark instead of showing, until the user types it again; a save

@@ -32,11 +32,9 @@ void BillingPage::read(RecordFiles& files, int first, int last) {
     std::string& bytes = bytes_[part];
     bytes.assign(count * static_cast<std::size_t>(part_files[part].record_length), '\0');
     const auto offset = static_cast<std::uint64_t>(files.offset_of(file_number, first_));
-    if (system.read_at(files.handle_of(file_number), bytes.data(), bytes.size(), offset) < 0) {
-      const FileFailure failure = system.last_failure();
-      raise_system_error(21, ErrorSite::get_record, failure.call, files.path_of(file_number),
-                         failure.error);
-    }
+    raise_on_failure(
+        system.read_at(files.handle_of(file_number), bytes.data(), bytes.size(), offset).status,
+        21, ErrorSite::get_record);
   }
 }
 

@@ -54,10 +54,9 @@ void decode_billing_file(const RecordFields& fields, BillingFile& file) {
   for_each_record_field([&](const RecordField& field, std::size_t index) {
     if (is_amount(field.kind)) {
       const std::string& bytes = fields[index];
-      const bool damaged = is_damaged_amount(bytes);
-      amount_field(file, field) = damaged ? 0.0 : loaded_amount(decode_double(bytes));
+      const bool sound = decode_amount(bytes, amount_field(file, field));
       file.damaged.keep(damaged_slot_of(field),
-                        damaged ? bytes.substr(0, amount_width) : std::string());
+                        sound ? std::string() : bytes.substr(0, amount_width));
     } else {
       text_field(file, field) = fields[index];
     }

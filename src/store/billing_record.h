@@ -8,12 +8,16 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
+#include "store/damaged_amount.h"
+#include "store/record_file.h"
 
 namespace claimpad {
 
@@ -54,9 +58,28 @@ void split_part_record(int part, std::string_view record, RecordFields& fields);
 // The slot in DamagedAmounts of an amount field.
 int damaged_slot_of(const RecordField& field);
 
-// The working copy from the record fields: texts as stored, amounts rounded
-// to the cent. A damaged amount is held as 0 and kept, with its stored
-// bytes, among the file's damaged amounts.
+// A stored amount's 8 bytes (least significant first) as a load holds
+// them: `held` is the amount rounded to the cent, or 0 for a damaged one
+// (damaged_amount.h); the result says whether it was sound. The one
+// decoding of an amount field, for the store's loads and a reader's passes
+// alike; inline, since a pass over a full store decodes over six hundred
+// thousand. RunTimeError 20 for fewer than 8 bytes.
+inline bool decode_amount(std::string_view bytes, double& held) {
+  double stored;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (bytes.size() < amount_width) raise_error(20, ErrorSite::decode_double);
+    std::memcpy(&stored, bytes.data(), sizeof stored);
+  } else {
+    stored = decode_double(bytes);
+  }
+  const bool sound = !is_damaged_amount(stored);
+  held = sound ? round_to_cent(stored) : 0.0;
+  return sound;
+}
+
+// The working copy from the record fields: texts as stored, amounts
+// decoded (decode_amount). A damaged amount is held as 0 and kept, with its
+// stored bytes, among the file's damaged amounts.
 void decode_billing_file(const RecordFields& fields, BillingFile& file);
 
 // The record fields of a working copy: each text as it is held (the write

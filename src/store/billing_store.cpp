@@ -31,7 +31,7 @@ constexpr int follow_up_file = follow_up_index + 1;
 }  // namespace
 
 void BillingStore::open(std::string_view drive_prefix) {
-  open_parts(drive_prefix, RecordFiles::exclusive_access);
+  open_parts(drive_prefix);
   const JournalFound found = recover_journal(files_.file_system(), journal_path(),
                                              open_parts_view(), ErrorSite::open_random);
   if (found.state == JournalState::unusable) {
@@ -41,31 +41,17 @@ void BillingStore::open(std::string_view drive_prefix) {
   declare_layouts();
 }
 
-void BillingStore::open_for_reading(std::string_view drive_prefix) {
-  open_parts(drive_prefix, RecordFiles::shared_reading);
-  // A save that did not finish may have left any part half written; only a
-  // writer may roll it back. A journal that is not whole was cut short
-  // before any part was touched, so the parts can be read as they are.
-  const JournalFound found = find_journal(files_.file_system(), journal_path(),
-                                          open_parts_view(), ErrorSite::open_random);
-  if (found.state == JournalState::whole) refuse(unfinished_save_notice(journal_path()));
-  if (found.state == JournalState::unusable) {
-    refuse(unusable_journal_notice(journal_path(), found, drive_prefix));
-  }
-  check_agreement(drive_prefix);
-  declare_layouts();
-}
-
-void BillingStore::open_parts(std::string_view drive_prefix, int access_code) {
+void BillingStore::open_parts(std::string_view drive_prefix) {
   drive_prefix_ = drive_prefix;
   // The seventh part is opened when it is there; the store has it only
   // when it holds anything (check_agreement).
   if (files_.exists(part_name(drive_prefix, follow_up_index))) {
     files_.open_random(follow_up_file, part_name(drive_prefix, follow_up_index),
-                       follow_up_part.record_length, access_code);
+                       follow_up_part.record_length, RecordFiles::Access::exclusive_access);
   }
   const auto open_part = [&](int i) {
-    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length, access_code);
+    files_.open_random(i + 1, part_name(drive_prefix, i), part_files[i].record_length,
+                       RecordFiles::Access::exclusive_access);
   };
   // A missing part holds nothing. It is made empty only when every part
   // there is empty too (a new drive, or a first open cut short; a reader
@@ -220,7 +206,7 @@ void BillingStore::write_record_in_journal(double k) {
   const bool making_follow_up = follow_up_set_ && !files_.is_open(follow_up_file);
   if (making_follow_up) {
     files_.open_random(follow_up_file, part_name(drive_prefix_, follow_up_index),
-                       follow_up_part.record_length, RecordFiles::exclusive_access);
+                       follow_up_part.record_length, RecordFiles::Access::exclusive_access);
     // Binding a field blanks it: the record to write is kept over it.
     const std::string record = follow_up_record_;
     declare_follow_up_layout();
@@ -266,12 +252,8 @@ void BillingStore::make_follow_up_part(const OpenPart& part, const SavedPart& fi
   std::string bytes(static_cast<std::size_t>(records) * record_length, ' ');
   bytes.replace(static_cast<std::size_t>(number - 1) * record_length, record_length, record);
   FileSystem& files = files_.file_system();
-  const long long written = files.write_at(part.handle, bytes.data(), bytes.size(), 0);
-  if (written != static_cast<long long>(bytes.size())) {
-    const FileFailure failure = files.last_failure();
-    raise_system_error(written < 0 ? 21 : 12, ErrorSite::put_record, failure.call, part.path,
-                       failure.error);
-  }
+  const FileResult<std::size_t> written = files.write_at(part.handle, bytes.data(), bytes.size(), 0);
+  if (!written.ok()) raise_write_error(ErrorSite::put_record, written.status);
 }
 
 // A failed write is undone at once, before its report is shown: every part

@@ -37,11 +37,6 @@ class BillingStore {
   // back or discards a journal, checks the parts, and declares their
   // layouts.
   void open(std::string_view drive_prefix);
-  // The same for reading only, shared with other readers: the part files
-  // must exist, and no writer may hold them meanwhile. Nothing is written:
-  // a whole journal (a save that did not finish) is refused like parts
-  // that disagree, and one that is not whole is left for the next writer.
-  void open_for_reading(std::string_view drive_prefix);
   void close_all() { files_.close_file(0); }
 
   // The length of the first part file over its record length, rounded;
@@ -58,7 +53,7 @@ class BillingStore {
   void delete_billing_file(BillingFile& file, double k);
 
  private:
-  void open_parts(std::string_view drive_prefix, int access_code);
+  void open_parts(std::string_view drive_prefix);
   void check_agreement(std::string_view drive_prefix);
   void declare_layouts();
   // Closes the store and raises 21 at the open with the notice.

@@ -36,7 +36,7 @@ class DataDrives {
   // The path of a file name as the program gives it: "A:PART11.CLM" lies in
   // drive A's folder (created first when it is a default folder), a name
   // without a drive prefix in the current folder.
-  std::string resolve(std::string_view name) const;
+  std::string resolve(FileSystem& files, std::string_view name) const;
   // The same path, for a reader or a check: no folder is ever made.
   std::string path_of(std::string_view name) const;
 

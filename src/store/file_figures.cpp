@@ -8,10 +8,6 @@ namespace claimpad {
 
 namespace {
 
-bool blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
-
 // The figures of a billing file whose amounts were decoded and are none of
 // them damaged (all but the balances): each within the range every amount
 // keeps, so its whole cents can be held.
@@ -40,11 +36,6 @@ bool deleted(const BillingFile& file, const FileFigures& figures, const StoredRe
 Standing standing_of(const FileFigures& figures) {
   if (figures.open > 0) return Standing::open;
   return figures.open == 0 ? Standing::settled : Standing::in_credit;
-}
-
-bool holds_anything(const PaymentLine& line) {
-  return !blank(line.date) || !blank(line.check_number) || line.insurance_payment != 0 ||
-         line.own_payment != 0;
 }
 
 void add_balances(const BillingFile& file, FileFigures& figures) {

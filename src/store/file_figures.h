@@ -29,10 +29,6 @@ struct FileFigures {
 enum class Standing { open, settled, in_credit };
 Standing standing_of(const FileFigures& figures);
 
-// Whether a payment line holds anything: a date, a check number or a
-// payment that is not 0.
-bool holds_anything(const PaymentLine& line);
-
 // The running balances of the billing file (running_balances) and its open
 // balance, into figures whose amounts are made.
 void add_balances(const BillingFile& file, FileFigures& figures);

@@ -96,6 +96,10 @@ std::string_view stored_follow_up_date(std::string_view record) {
   return field_of(record, date_offset, follow_up_date_field.stored_width);
 }
 
+std::optional<CalendarDate> stored_follow_up_day(std::string_view record) {
+  return read_typed_date(stored_follow_up_date(record));
+}
+
 FollowUpStatus stored_status(std::string_view record) {
   const std::string_view status = field_of(record, status_offset, status_width);
   return status.empty() ? FollowUpStatus::none : status_of_choice(status[0]);

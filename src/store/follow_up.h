@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/calendar_date.h"
 
 namespace claimpad {
 
@@ -54,5 +57,8 @@ FollowUp decode_follow_up(std::string_view record);
 std::string_view stored_claim_number(std::string_view record);
 std::string_view stored_follow_up_date(std::string_view record);
 FollowUpStatus stored_status(std::string_view record);
+// The follow-up date of a stored record, or nothing when it holds none (or
+// what is no date).
+std::optional<CalendarDate> stored_follow_up_day(std::string_view record);
 
 }  // namespace claimpad

@@ -10,11 +10,6 @@ namespace claimpad {
 
 namespace {
 
-[[noreturn]] void fail(FileSystem& files, int number, ErrorSite site, const std::string& path) {
-  const FileFailure failure = files.last_failure();
-  raise_system_error(number, site, failure.call, path, failure.error);
-}
-
 bool all_nul(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
@@ -51,11 +46,8 @@ std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& 
     if (i == follow_up_index && part.length == 0) {
       after = std::max(after, records_after * static_cast<std::uint64_t>(record_length));
     }
-    long long length = 0;
-    if (open.handle >= 0 && (length = files.length(open.handle)) < 0) {
-      fail(files, 21, site, open.path);
-    }
-    const auto now = static_cast<std::uint64_t>(length);
+    const std::uint64_t now =
+        open.handle >= 0 ? value_or_raise(files.length(open.handle), 21, site) : 0;
     const std::string name = layout_of(i).name;
     if (now < part.length || now > after) {
       return name + " is " + std::to_string(now) + " bytes, where the save leaves it " +
@@ -64,12 +56,10 @@ std::string misfit(FileSystem& files, const OpenParts& parts, const SavedParts& 
              " bytes";
     }
     std::string held(static_cast<std::size_t>(record_length), '\0');
-    long long got = 0;
-    if (open.handle >= 0 &&
-        (got = files.read_at(open.handle, held.data(), held.size(), part.offset)) < 0) {
-      fail(files, 21, site, open.path);
-    }
-    held.resize(static_cast<std::size_t>(got));
+    held.resize(open.handle >= 0 ? value_or_raise(files.read_at(open.handle, held.data(),
+                                                                held.size(), part.offset),
+                                                  21, site)
+                                 : 0);
     const std::vector<RecordPiece> pieces = record_pieces(part.offset, record_length);
     for (std::size_t p = 0; p < pieces.size(); ++p) {
       const auto from = static_cast<std::size_t>(pieces[p].begin - part.offset);
@@ -101,19 +91,17 @@ SavedParts save_parts(FileSystem& files, const OpenParts& parts,
   SavedParts saved;
   saved[follow_up_index].named = parts[follow_up_index].handle >= 0;
   for (int i = 0; i < saved.count(); ++i) {
-    const long long length = files.length(parts[i].handle);
-    if (length < 0) fail(files, 21, site, parts[i].path);
     SavedPart& part = saved[i];
-    part.length = static_cast<std::uint64_t>(length);
+    part.length = value_or_raise(files.length(parts[i].handle), 21, site);
     part.offset = offsets[i];
     const std::uint64_t record_length = static_cast<std::uint64_t>(layout_of(i).record_length);
     const std::uint64_t count =
         part.offset >= part.length ? 0 : std::min(part.length - part.offset, record_length);
     part.bytes.assign(static_cast<std::size_t>(count), '\0');
-    const long long got = files.read_at(parts[i].handle, part.bytes.data(), part.bytes.size(),
-                                        part.offset);
-    if (got < 0) fail(files, 21, site, parts[i].path);
-    part.bytes.resize(static_cast<std::size_t>(got));  // shortened meanwhile: only what is there
+    // Shortened meanwhile: only what is there.
+    part.bytes.resize(value_or_raise(
+        files.read_at(parts[i].handle, part.bytes.data(), part.bytes.size(), part.offset), 21,
+        site));
     part.new_pieces = piece_checksums(part.offset, new_records[i]);
   }
   return saved;
@@ -121,19 +109,17 @@ SavedParts save_parts(FileSystem& files, const OpenParts& parts,
 
 void write_journal(FileSystem& files, const std::string& path, const SavedParts& saved,
                    ErrorSite site) {
-  const int handle = files.create_new(path);
-  if (handle < 0) fail(files, 21, site, path);
+  const int handle = value_or_raise(files.create_new(path), 21, site);
   const std::string bytes = encode_journal(saved);
-  const long long written = files.write_at(handle, bytes.data(), bytes.size(), 0);
-  const bool whole = written == static_cast<long long>(bytes.size());
-  const bool synced = whole && files.sync(handle);
-  const FileFailure failure = files.last_failure();
+  const FileResult<std::size_t> written = files.write_at(handle, bytes.data(), bytes.size(), 0);
+  FileStatus status = written.ok() ? files.sync(handle) : written.status;
   files.close(handle);
-  if (synced && files.sync_folder(folder_of(path))) return;
-  const FileFailure last = synced ? files.last_failure() : failure;
+  if (status.ok()) status = files.sync_folder(folder_of(path));
+  if (status.ok()) return;
   // No part has been touched: what there is of the journal says nothing.
   files.remove(path);
-  raise_system_error(written >= 0 && !whole ? 12 : 21, site, last.call, path, last.error);
+  if (!written.ok()) raise_write_error(site, status);
+  raise_file_error(21, site, status);
 }
 
 void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& saved,
@@ -145,40 +131,35 @@ void restore_parts(FileSystem& files, const OpenParts& parts, const SavedParts& 
     // A seventh part that the save was making and that is gone already.
     if (i == follow_up_index && handle < 0 && part.length == 0) continue;
     if (!part.bytes.empty()) {
-      const long long written = files.write_at(handle, part.bytes.data(), part.bytes.size(),
-                                               part.offset);
-      if (written < 0) fail(files, 21, site, parts[i].path);
-      if (written < static_cast<long long>(part.bytes.size())) fail(files, 12, site, parts[i].path);
+      const FileResult<std::size_t> written =
+          files.write_at(handle, part.bytes.data(), part.bytes.size(), part.offset);
+      if (!written.ok()) raise_write_error(site, written.status);
     }
-    if (!files.truncate(handle, part.length) || !files.sync(handle)) {
-      fail(files, 21, site, parts[i].path);
-    }
+    raise_on_failure(files.truncate(handle, part.length), 21, site);
+    raise_on_failure(files.sync(handle), 21, site);
     // The save made the seventh part: rolled back, the store has none again.
     if (i == follow_up_index && part.length == 0) {
-      if (!files.remove(parts[i].path) || !files.sync_folder(folder_of(parts[i].path))) {
-        fail(files, 21, site, parts[i].path);
-      }
+      raise_on_failure(files.remove(parts[i].path), 21, site);
+      raise_on_failure(files.sync_folder(folder_of(parts[i].path)), 21, site);
     }
   }
 }
 
 void remove_journal(FileSystem& files, const std::string& path, ErrorSite site) {
-  if (!files.remove(path) || !files.sync_folder(folder_of(path))) fail(files, 21, site, path);
+  raise_on_failure(files.remove(path), 21, site);
+  raise_on_failure(files.sync_folder(folder_of(path)), 21, site);
 }
 
 JournalFound find_journal(FileSystem& files, const std::string& path, const OpenParts& parts,
                           ErrorSite site) {
   JournalFound found;
   if (!files.exists(path)) return found;
-  const int handle = files.open_shared(path);
-  if (handle < 0) fail(files, 21, site, path);
+  const int handle = value_or_raise(files.open_shared(path), 21, site);
   // One byte more than the largest journal tells a longer file from one.
   std::string bytes(largest_journal() + 1, '\0');
-  const long long got = files.read_at(handle, bytes.data(), bytes.size(), 0);
-  const FileFailure failure = files.last_failure();
+  const FileResult<std::size_t> got = files.read_at(handle, bytes.data(), bytes.size(), 0);
   files.close(handle);
-  if (got < 0) raise_system_error(21, site, failure.call, path, failure.error);
-  bytes.resize(static_cast<std::size_t>(got));
+  bytes.resize(value_or_raise(got, 21, site));
   DecodedJournal decoded = decode_journal(bytes);
   found.format = decoded.format;
   switch (decoded.kind) {

@@ -1,10 +1,10 @@
 #include "store/name_key.h"
 
+#include "core/blank_text.h"
+
 namespace claimpad {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
 
 // The upper case of a code page 437 letter; anything else stays.
 constexpr unsigned char upper_case_of(unsigned char c) {
@@ -43,7 +43,7 @@ NameKey name_key(std::string_view name) {
   std::size_t length = 0;
   bool after_blank = false;
   for (char c : name) {
-    if (is_blank(c)) {
+    if (is_blank_byte(c)) {
       after_blank = true;
       continue;
     }
@@ -56,8 +56,8 @@ NameKey name_key(std::string_view name) {
 }
 
 std::string_view shown_name(std::string_view name) {
-  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  while (!name.empty() && is_blank_byte(name.front())) name.remove_prefix(1);
+  while (!name.empty() && is_blank_byte(name.back())) name.remove_suffix(1);
   return name;
 }
 

@@ -26,7 +26,7 @@ RecordFiles::RecordFiles(FileSystem& files, const DataDrives& drives)
 RecordFiles::~RecordFiles() { close_file(0); }
 
 void RecordFiles::open_random(int file_number, std::string_view name, int record_length,
-                              int access_code) {
+                              Access access) {
   // Every writable file is opened for exclusive use: nothing else may share
   // the billing store while it can change.
   auto free_entry = std::find_if(table_.begin(), table_.end(),
@@ -37,10 +37,10 @@ void RecordFiles::open_random(int file_number, std::string_view name, int record
   if (file_number < 1 || record_length < 1) raise_error(20, ErrorSite::open_random);
 
   // A reader makes nothing, not even a default drive folder.
-  const bool reading = access_code == shared_reading;
-  const std::string path = reading ? drives_.path_of(name) : drives_.resolve(name);
-  const int handle = reading ? files_.open_shared(path) : files_.open_exclusive(path);
-  if (handle < 0) fail(21, ErrorSite::open_random, path);
+  const bool reading = access == Access::shared_reading;
+  const std::string path = reading ? drives_.path_of(name) : drives_.resolve(files_, name);
+  const int handle = value_or_raise(
+      reading ? files_.open_shared(path) : files_.open_exclusive(path), 21, ErrorSite::open_random);
 
   free_entry->file_number = file_number;
   free_entry->handle = handle;
@@ -77,10 +77,10 @@ void RecordFiles::get_record(int file_number, double record_number) {
   const long long offset = record_offset(file, record_number, ErrorSite::get_record);
   std::fill(file.buffer.begin(), file.buffer.end(), '\0');
   // Past the end of the file the buffer stays NUL: a short read is no error.
-  if (files_.read_at(file.handle, file.buffer.data(), file.buffer.size(),
-                     static_cast<std::uint64_t>(offset)) < 0) {
-    fail(21, ErrorSite::get_record, file.path);
-  }
+  raise_on_failure(files_.read_at(file.handle, file.buffer.data(), file.buffer.size(),
+                                  static_cast<std::uint64_t>(offset))
+                       .status,
+                   21, ErrorSite::get_record);
   file.position = offset + file.record_length;
   for (const Binding& b : file.layout) {
     b.field->assign(file.buffer, static_cast<std::size_t>(b.offset),
@@ -92,10 +92,9 @@ void RecordFiles::put_record(int file_number, double record_number) {
   RecordFile& file = open_file(file_number, ErrorSite::put_record);
   const long long offset = record_offset(file, record_number, ErrorSite::put_record);
   fill_buffer(file);
-  const long long written = files_.write_at(file.handle, file.buffer.data(), file.buffer.size(),
-                                            static_cast<std::uint64_t>(offset));
-  if (written < 0) fail(21, ErrorSite::put_record, file.path);
-  if (written < file.record_length) fail(12, ErrorSite::put_record, file.path);
+  const FileResult<std::size_t> written = files_.write_at(
+      file.handle, file.buffer.data(), file.buffer.size(), static_cast<std::uint64_t>(offset));
+  if (!written.ok()) raise_write_error(ErrorSite::put_record, written.status);
   file.position = offset + file.record_length;
 }
 
@@ -115,14 +114,12 @@ void RecordFiles::fill_buffer(RecordFile& file) {
 
 double RecordFiles::file_length(int file_number) {
   RecordFile& file = open_file(file_number, ErrorSite::file_length);
-  const long long length = files_.length(file.handle);
-  if (length < 0) fail(21, ErrorSite::file_length, file.path);
-  return static_cast<double>(length);
+  return static_cast<double>(value_or_raise(files_.length(file.handle), 21, ErrorSite::file_length));
 }
 
 void RecordFiles::sync_file(int file_number) {
   RecordFile& file = open_file(file_number, ErrorSite::sync_file);
-  if (!files_.sync(file.handle)) fail(21, ErrorSite::sync_file, file.path);
+  raise_on_failure(files_.sync(file.handle), 21, ErrorSite::sync_file);
 }
 
 void RecordFiles::close_file(int file_number) {
@@ -164,11 +161,6 @@ RecordFiles::RecordFile& RecordFiles::open_file(int file_number, ErrorSite site)
     }
   }
   raise_error(22, site);
-}
-
-void RecordFiles::fail(int number, ErrorSite site, const std::string& path) const {
-  const FileFailure failure = files_.last_failure();
-  raise_system_error(number, site, failure.call, path, failure.error);
 }
 
 long long RecordFiles::record_offset(const RecordFile& file, double record_number,

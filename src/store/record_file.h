@@ -36,13 +36,12 @@ class RecordFiles {
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
 
-  // access_code 1 (exclusive_access): no other process may open the file
-  // while it is open; a missing file is created empty. shared_reading: the
-  // file must exist and is opened for reading only, shared with other
+  // How a file is opened. exclusive_access: no other process may open the
+  // file while it is open; a missing file is created empty. shared_reading:
+  // the file must exist and is opened for reading only, shared with other
   // readers; a record write on it is refused by the system (21).
-  static constexpr int exclusive_access = 1;
-  static constexpr int shared_reading = 2;
-  void open_random(int file_number, std::string_view name, int record_length, int access_code);
+  enum class Access { exclusive_access, shared_reading };
+  void open_random(int file_number, std::string_view name, int record_length, Access access);
   void declare_fields(int file_number, std::span<const FieldBinding> fields);
   void declare_fields(int file_number, std::initializer_list<FieldBinding> fields) {
     declare_fields(file_number, std::span<const FieldBinding>(fields.begin(), fields.size()));
@@ -91,8 +90,6 @@ class RecordFiles {
   RecordFile& open_file(int file_number, ErrorSite site);
   // Builds the record to write in the file's buffer from its fields.
   static void fill_buffer(RecordFile& file);
-  // RunTimeError `number` with what the file system said about `path`.
-  [[noreturn]] void fail(int number, ErrorSite site, const std::string& path) const;
   long long record_offset(const RecordFile& file, double record_number, ErrorSite site) const;
 
   FileSystem& files_;

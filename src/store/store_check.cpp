@@ -11,15 +11,6 @@ namespace {
 
 constexpr ErrorSite site = ErrorSite::open_random;
 
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-[[noreturn]] void fail(FileSystem& files, const std::string& path) {
-  const FileFailure failure = files.last_failure();
-  raise_system_error(21, site, failure.call, path, failure.error);
-}
-
 // The six parts of a folder, opened through the seam, closed when done.
 class HeldParts {
  public:
@@ -38,8 +29,8 @@ class HeldParts {
   void open_existing(bool exclusive) {
     for (OpenPart& part : parts_) {
       if (!files_.exists(part.path)) continue;
-      part.handle = exclusive ? files_.open_exclusive(part.path) : files_.open_shared(part.path);
-      if (part.handle < 0) fail(files_, part.path);
+      part.handle = value_or_raise(
+          exclusive ? files_.open_exclusive(part.path) : files_.open_shared(part.path), 21, site);
     }
   }
   // Makes the missing ones (empty); which were made.
@@ -47,8 +38,7 @@ class HeldParts {
     std::array<bool, part_count> made{};
     for (int i = 0; i < part_count; ++i) {
       if (parts_[i].handle >= 0) continue;
-      parts_[i].handle = files_.open_exclusive(parts_[i].path);
-      if (parts_[i].handle < 0) fail(files_, parts_[i].path);
+      parts_[i].handle = value_or_raise(files_.open_exclusive(parts_[i].path), 21, site);
       made[i] = true;
     }
     return made;
@@ -57,14 +47,11 @@ class HeldParts {
     std::array<std::optional<std::uint64_t>, part_count> lengths;
     for (int i = 0; i < part_count; ++i) {
       if (parts_[i].handle < 0) continue;
-      const long long length = files_.length(parts_[i].handle);
-      if (length < 0) fail(files_, parts_[i].path);
-      lengths[i] = static_cast<std::uint64_t>(length);
+      lengths[i] = value_or_raise(files_.length(parts_[i].handle), 21, site);
     }
     std::optional<std::uint64_t> follow_up_length;
     if (const OpenPart& follow_up = parts_[follow_up_index]; follow_up.handle >= 0) {
-      const long long length = files_.length(follow_up.handle);
-      if (length < 0) fail(files_, follow_up.path);
+      const std::uint64_t length = value_or_raise(files_.length(follow_up.handle), 21, site);
       follow_up_length = static_cast<std::uint64_t>(length);
     }
     return shape_of(lengths, follow_up_length);
@@ -86,10 +73,8 @@ void find_damaged(FileSystem& files, const OpenPart& part, int index, std::uint6
   for (std::uint64_t first = 0; first < records; first += records_a_read) {
     const std::uint64_t count = std::min<std::uint64_t>(records_a_read, records - first);
     block.resize(static_cast<std::size_t>(count) * record_length);
-    const long long got =
-        files.read_at(part.handle, block.data(), block.size(), first * record_length);
-    if (got < 0) fail(files, part.path);
-    block.resize(static_cast<std::size_t>(got));
+    block.resize(value_or_raise(
+        files.read_at(part.handle, block.data(), block.size(), first * record_length), 21, site));
     for (std::uint64_t r = 0; r < count; ++r) {
       const std::string_view record =
           std::string_view(block).substr(std::min(block.size(), r * record_length), record_length);
@@ -108,38 +93,32 @@ void find_damaged(FileSystem& files, const OpenPart& part, int index, std::uint6
 
 // Copies one open file's bytes into a new file (create-or-fail) and syncs
 // it.
-void copy_file(FileSystem& files, int from, const std::string& from_path, const std::string& to) {
-  const int handle = files.create_new(to);
-  if (handle < 0) fail(files, to);
-  const std::string* failed = nullptr;  // the path the failure was about
+void copy_file(FileSystem& files, int from, const std::string& to) {
+  const int handle = value_or_raise(files.create_new(to), 21, site);
+  FileStatus status;
   std::string block(1 << 16, '\0');
-  for (std::uint64_t offset = 0; failed == nullptr;) {
-    const long long got = files.read_at(from, block.data(), block.size(), offset);
-    if (got < 0) {
-      failed = &from_path;
-    } else if (got == 0) {
-      if (!files.sync(handle)) failed = &to;
+  for (std::uint64_t offset = 0; status.ok();) {
+    const FileResult<std::size_t> got = files.read_at(from, block.data(), block.size(), offset);
+    if (!got.ok() || got.value == 0) {
+      status = got.ok() ? files.sync(handle) : got.status;
       break;
-    } else if (files.write_at(handle, block.data(), static_cast<std::size_t>(got), offset) != got) {
-      failed = &to;
     }
-    offset += static_cast<std::uint64_t>(got);
+    status = files.write_at(handle, block.data(), got.value, offset).status;
+    offset += got.value;
   }
-  const FileFailure failure = files.last_failure();
   files.close(handle);
-  if (failed != nullptr) raise_system_error(21, site, failure.call, *failed, failure.error);
+  raise_on_failure(status, 21, site);
 }
 
 // The same for a file known by its path, opened shared for the copy.
 void copy_named_file(FileSystem& files, const std::string& from, const std::string& to) {
-  const int handle = files.open_shared(from);
-  if (handle < 0) fail(files, from);
+  const int handle = value_or_raise(files.open_shared(from), 21, site);
   struct Closer {
     FileSystem& files;
     int handle;
     ~Closer() { files.close(handle); }
   } closer{files, handle};
-  copy_file(files, handle, from, to);
+  copy_file(files, handle, to);
 }
 
 // The seventh part, when it holds anything, brought to the records kept:
@@ -155,14 +134,13 @@ void fit_follow_up(FileSystem& files, const OpenPart& part, const PartShape& sha
   } else if (shape.length < length) {
     const std::uint64_t from = shape.records * record_length;
     const std::string blanks(static_cast<std::size_t>(length - from), ' ');
-    if (files.write_at(part.handle, blanks.data(), blanks.size(), from) !=
-        static_cast<long long>(blanks.size())) {
-      fail(files, part.path);
-    }
+    raise_on_failure(files.write_at(part.handle, blanks.data(), blanks.size(), from).status, 21,
+                     site);
     report.follow_up_padded = report.kept - shape.records;
     report.follow_up_cut = shape.spare;
   }
-  if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
+  raise_on_failure(files.truncate(part.handle, length), 21, site);
+  raise_on_failure(files.sync(part.handle), 21, site);
 }
 
 // Takes out what a backup that failed made of itself, as far as the
@@ -183,23 +161,23 @@ std::vector<std::string> make_backup(FileSystem& files, const std::string& folde
                                      const std::string& backup, const OpenParts& parts,
                                      const std::string& journal) {
   const std::string unfinished = backup + ".unfinished";
-  if (!files.make_folder(unfinished)) fail(files, unfinished);
+  raise_on_failure(files.make_folder(unfinished), 21, site);
   std::vector<std::string> copied;
   std::string made = unfinished;  // the backup's name as it stands
   try {
     for (int i = 0; i < most_parts; ++i) {
       if (parts[i].handle < 0) continue;
       copied.push_back(layout_of(i).name);
-      copy_file(files, parts[i].handle, parts[i].path, in_folder(unfinished, copied.back()));
+      copy_file(files, parts[i].handle, in_folder(unfinished, copied.back()));
     }
     if (!journal.empty()) {
       copied.push_back(journal_name);
       copy_named_file(files, journal, in_folder(unfinished, journal_name));
     }
-    if (!files.sync_folder(unfinished)) fail(files, unfinished);
-    if (!files.rename(unfinished, backup)) fail(files, unfinished);
+    raise_on_failure(files.sync_folder(unfinished), 21, site);
+    raise_on_failure(files.rename(unfinished, backup), 21, site);
     made = backup;
-    if (!files.sync_folder(folder)) fail(files, folder);
+    raise_on_failure(files.sync_folder(folder), 21, site);
   } catch (const RunTimeError&) {
     remove_backup(files, made, copied);
     throw;
@@ -275,7 +253,8 @@ RepairReport repair_store(FileSystem& files, const std::string& folder,
     const std::uint64_t length =
         report.kept * static_cast<std::uint64_t>(part_files[i].record_length);
     report.moved_aside[i] = shape.parts[i].length - length;
-    if (!files.truncate(part.handle, length) || !files.sync(part.handle)) fail(files, part.path);
+    raise_on_failure(files.truncate(part.handle, length), 21, site);
+    raise_on_failure(files.sync(part.handle), 21, site);
   }
   fit_follow_up(files, held.parts()[follow_up_index], shape.follow_up, report);
   return report;

@@ -1,11 +1,10 @@
 #include "store/store_reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <optional>
 
 #include "core/amount.h"
+#include "core/blank_text.h"
 #include "core/failure.h"
 #include "store/billing_record.h"
 #include "store/damaged_amount.h"
@@ -68,18 +67,6 @@ constexpr bool amounts_in_line_order() {
 }
 static_assert(amounts_in_line_order());
 
-// The stored double; on a little-endian machine its bytes are the double
-// itself, and a pass over a full store decodes over six hundred thousand.
-double stored_double(std::string_view bytes) {
-  if constexpr (std::endian::native == std::endian::little) {
-    double value;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    return value;
-  } else {
-    return decode_double(bytes);
-  }
-}
-
 }  // namespace
 
 StoreReader::StoreReader(FileSystem& files, const DataDrives& drives)
@@ -89,15 +76,23 @@ StoreReader::~StoreReader() { close(); }
 
 void StoreReader::open(std::string_view drive_prefix) {
   close();
+  // A part missing beside parts that are there is the damage the program
+  // refuses, and told the same way; a store with no part at all cannot be
+  // read (a reader makes nothing, not even a folder).
+  std::array<bool, part_count> missing{};
   for (std::size_t p = 0; p < part_count; ++p) {
     Part& part = parts_[p];
     std::string name(drive_prefix);
     name += part_files[p].name;
     part.path = drives_.path_of(name);  // a reader makes no folder
-    part.handle = files_.open_shared(part.path);
-    if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
     part.record_length = static_cast<std::size_t>(part_files[p].record_length);
     part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
+    missing[p] = !files_.exists(part.path);
+  }
+  const bool some_there = std::find(missing.begin(), missing.end(), false) != missing.end();
+  for (std::size_t p = 0; p < part_count; ++p) {
+    if (missing[p] && some_there) continue;
+    parts_[p].handle = value_or_raise(files_.open_shared(parts_[p].path), 21, ErrorSite::open_random);
   }
   open_follow_up(drive_prefix);
   // A save that did not finish may have left any part half written, and only
@@ -115,15 +110,13 @@ void StoreReader::open(std::string_view drive_prefix) {
   }
   std::array<std::optional<std::uint64_t>, part_count> lengths;
   for (std::size_t p = 0; p < part_count; ++p) {
-    const long long length = files_.length(parts_[p].handle);
-    if (length < 0) fail(21, ErrorSite::file_length, parts_[p].path);
-    lengths[p] = static_cast<std::uint64_t>(length);
+    if (parts_[p].handle < 0) continue;  // missing
+    lengths[p] = value_or_raise(files_.length(parts_[p].handle), 21, ErrorSite::file_length);
   }
   std::optional<std::uint64_t> follow_up_length;
   if (parts_[follow_up_index].handle >= 0) {
-    const long long length = files_.length(parts_[follow_up_index].handle);
-    if (length < 0) fail(21, ErrorSite::file_length, parts_[follow_up_index].path);
-    follow_up_length = static_cast<std::uint64_t>(length);
+    follow_up_length =
+        value_or_raise(files_.length(parts_[follow_up_index].handle), 21, ErrorSite::file_length);
   }
   const StoreShape shape = shape_of(lengths, follow_up_length);
   has_follow_up_ = shape.has_follow_up();
@@ -148,8 +141,7 @@ void StoreReader::open_follow_up(std::string_view drive_prefix) {
   name += follow_up_part.name;
   part.path = drives_.path_of(name);
   if (!files_.exists(part.path)) return;
-  part.handle = files_.open_shared(part.path);
-  if (part.handle < 0) fail(21, ErrorSite::open_random, part.path);
+  part.handle = value_or_raise(files_.open_shared(part.path), 21, ErrorSite::open_random);
   part.record_length = static_cast<std::size_t>(follow_up_part.record_length);
   part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
 }
@@ -175,43 +167,30 @@ void StoreReader::start_pass() {
 
 void StoreReader::read_block(Part& part, std::size_t first) {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
-  const long long got = files_.read_at(part.handle, part.block.data(), part.block.size(), offset);
-  if (got < 0) fail(21, ErrorSite::get_record, part.path);
-  std::fill(part.block.begin() + got, part.block.end(), '\0');
+  const std::size_t got = value_or_raise(
+      files_.read_at(part.handle, part.block.data(), part.block.size(), offset), 21,
+      ErrorSite::get_record);
+  std::fill(part.block.begin() + static_cast<std::ptrdiff_t>(got), part.block.end(), '\0');
   part.next = part.block.data();
   part.left_in_block = part.records_per_block;
 }
 
-void StoreReader::fail(int number, ErrorSite site, const std::string& path) const {
-  const FileFailure failure = files_.last_failure();
-  raise_system_error(number, site, failure.call, path, failure.error);
-}
-
 bool stored_texts_are_blank(const StoredRecord& record) {
-  for (const PlacedField& text : text_places) {
-    for (char c : stored_field(record, text.place)) {
-      if (c != ' ' && c != '\0') return false;
-    }
-  }
-  return true;
+  return std::all_of(text_places.begin(), text_places.end(), [&](const PlacedField& text) {
+    return is_blank_text(stored_field(record, text.place));
+  });
 }
 
 bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
-  std::array<double, amount_places.size()> stored;
-  bool sound = true;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    stored[i] = stored_double(stored_field(record, amount_places[i].place));
-    sound &= !is_damaged_amount(stored[i]);
+  // What a load holds, every amount looked at whatever the others hold.
+  bool sound = decode_amount(stored_field(record, amount_places[0].place), file.total_charges);
+  for (std::size_t k = 1; k <= payment_line_count; ++k) {
+    PaymentLine& line = file.line(static_cast<int>(k));
+    sound &= decode_amount(stored_field(record, amount_places[2 * k - 1].place),
+                           line.insurance_payment);
+    sound &= decode_amount(stored_field(record, amount_places[2 * k].place), line.own_payment);
   }
-  // What a load holds (loaded_amount), with the damage told instead.
-  if (!sound) return false;
-  file.total_charges = round_to_cent(stored[0]);
-  for (int k = 1; k <= payment_line_count; ++k) {
-    PaymentLine& line = file.line(k);
-    line.insurance_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k - 1)]);
-    line.own_payment = round_to_cent(stored[static_cast<std::size_t>(2 * k)]);
-  }
-  return true;
+  return sound;
 }
 
 void decode_stored_texts(const StoredRecord& record, BillingFile& file) {

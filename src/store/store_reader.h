@@ -98,7 +98,6 @@ class StoreReader {
   // Fills the part's block with the records from `first` (0-based) on;
   // bytes past the end of the file are NUL.
   void read_block(Part& part, std::size_t first);
-  [[noreturn]] void fail(int number, ErrorSite site, const std::string& path) const;
 
   FileSystem& files_;
   const DataDrives& drives_;

@@ -123,8 +123,8 @@ TEST_F(ReportJourney, FromTheMainMenuToTheReportsAndBack) {
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(csv->substr(csv->find("\r\n") + 2),
             "1,01/02/26,2026-01-02,SMITH,CHECKUP,DR JONES,,1000.00,1,01/20/26,2026-01-20,,200.00,"
-            "50.00,750.00\r\n"
-            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00\r\n");
+            "50.00,750.00,,,,,\r\n"
+            "2,11/01/25,2025-11-01,DOE,CHECKUP,DR WHO,,300.00,,,,,,,300.00,,,,,\r\n");
 
   session.send("\x1b");
   ASSERT_TRUE(session.wait_for_texts({
@@ -259,6 +259,7 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
             "OPEN FILES                 2\n"
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            0\n"
+            "DUE FOR FOLLOW-UP          0\n"
             "DAMAGED RECORDS            0\n"
             "NUMBERS\n");
   const PipeOutcome open = run_without_terminal(

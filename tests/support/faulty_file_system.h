@@ -59,28 +59,33 @@ class FaultyFileSystem final : public FileSystem {
   void close_everything();
   bool fault_struck() const { return struck_; }
 
-  int open_exclusive(const std::string& path) override;
-  int open_shared(const std::string& path) override;
-  int create_new(const std::string& path) override;
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override;
-  long long write_at(int handle, const void* buffer, std::size_t count,
-                     std::uint64_t offset) override;
-  long long length(int handle) override;
-  bool truncate(int handle, std::uint64_t length) override;
-  bool sync(int handle) override;
-  void close(int handle) override;
+  FileResult<int> open_exclusive(const std::string& path) override;
+  FileResult<int> open_shared(const std::string& path) override;
+  FileResult<int> create_new(const std::string& path) override;
+  FileResult<MadeFile> create_temporary(const std::string& folder, const std::string& prefix,
+                                        unsigned mode) override;
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override;
+  FileStatus seal(const std::string& path) override;
+  FileResult<int> open_input(const std::string& path) override;
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override;
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override;
+  FileResult<std::uint64_t> length(int handle) override;
+  FileStatus truncate(int handle, std::uint64_t length) override;
+  FileStatus sync(int handle) override;
+  FileStatus close(int handle) override;
   bool exists(const std::string& path) override;
-  bool remove(const std::string& path) override;
-  bool sync_folder(const std::string& folder) override;
-  bool make_folder(const std::string& path) override;
-  bool remove_folder(const std::string& path) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  FileFailure last_failure() const override;
+  FileStatus remove(const std::string& path) override;
+  FileStatus sync_folder(const std::string& folder) override;
+  FileStatus make_folder(const std::string& path) override;
+  FileStatus remove_folder(const std::string& path) override;
+  FileStatus rename(const std::string& from, const std::string& to) override;
 
  private:
   FileSystem& real_ = posix_file_system();
-  std::map<int, std::string> names_;  // of the open files, by handle
-  std::optional<FileFailure> injected_;  // the cause of the last fault made here
+  std::map<int, std::string> paths_;  // of the open files, by handle
   struct Plan {
     int at;
     Fault fault;
@@ -89,13 +94,15 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<Plan> planned_;
   bool struck_ = false;
 
-  // Notes a fault made here, with the errno the system would have given.
-  void inject(const char* call, int error);
+  // Notes an open file.
+  FileResult<int> held(FileResult<int> opened, const std::string& path);
+  std::string name_of_handle(int handle) const;
   // Counts a change and logs it; the planned fault, when this is its call.
   std::optional<Fault> change(const std::string& entry);
-  // The planned fault at a call other than a write: a failure noted as
-  // `call` (true), or a death.
-  bool fails_here(const std::optional<Fault>& fault, const char* call);
+  // The planned fault at a call other than a write: a failure of `call` on
+  // `path` (EIO), or a death.
+  std::optional<FileStatus> fails_here(const std::optional<Fault>& fault, const char* call,
+                                       const std::string& path);
 };
 
 }  // namespace claimpad::testing

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <tuple>
 #include <utility>
 
+#include "store/billing_layout.h"
 #include "support/temporary_folder.h"
 
 namespace claimpad::testing {
@@ -17,19 +21,33 @@ namespace fs = std::filesystem;
 
 Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
                     const fs::path& scratch, const PowerLossJudge& judge) {
+  return explore(action, before, log, scratch, {{log.size(), judge}});
+}
+
+Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
+                    const fs::path& scratch, const std::vector<LogStage>& stages) {
   const auto start = std::chrono::steady_clock::now();
   Exploration found;
-  std::set<std::pair<DiskImage::Entries, bool>> judged;
+  if (std::getenv("CLAIMPAD_POWER_LOSS_LOG") != nullptr) {
+    for (const DiskOperation& operation : log) std::printf("  %s\n", describe(operation).c_str());
+  }
+  if (stages.empty() || stages.back().end != log.size()) {
+    ADD_FAILURE() << "the last stage must end with the log";
+    return found;
+  }
+  std::set<std::tuple<std::size_t, DiskImage::Entries, bool>> judged;
+  std::size_t stage = 0;
   for (std::size_t point = 0; point <= log.size(); ++point) {
-    const bool done = point == log.size();
+    while (point > stages[stage].end) ++stage;
+    const bool done = point == stages[stage].end;
     const CrashStates states = crash_states(before, log, point);
     ++found.crash_points;
     if (states.sampled) ++found.sampled_points;
     for (const DiskImage& image : states.images) {
-      if (!judged.insert({image.entries, done}).second) continue;
+      if (!judged.insert({stage, image.entries, done}).second) continue;
       ++found.states;
       write_image(image, scratch);
-      const std::string failure = judge(scratch, image, done);
+      const std::string failure = stages[stage].judge(scratch, image, done);
       if (failure.empty()) continue;
       if (++found.failed <= 3) {
         found.failures.push_back("power lost after " + std::to_string(point) + " of " +
@@ -54,6 +72,21 @@ void expect_no_failures(const Exploration& found) {
     return all;
   }();
 }
+
+DiskImage as_counted(DiskImage image) {
+  for (auto entry = image.entries.begin(); entry != image.entries.end();) {
+    const bool empty_seventh = fs::path(entry->first).filename() == follow_up_part.name &&
+                               entry->second && entry->second->empty();
+    entry = empty_seventh ? image.entries.erase(entry) : std::next(entry);
+  }
+  return image;
+}
+
+InFolder::InFolder(const fs::path& folder) : back_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+InFolder::~InFolder() { fs::current_path(back_); }
 
 fs::path power_loss_folder() {
   std::error_code error;

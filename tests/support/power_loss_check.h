@@ -32,8 +32,38 @@ struct Exploration {
 // `scratch`, and prints the counts and the time on one line.
 Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
                     const std::filesystem::path& scratch, const PowerLossJudge& judge);
+
+// A part of a log that ends where the program reported something done (a
+// screen shown after a save): its crash points are judged by `judge`,
+// `done` at its end.
+struct LogStage {
+  std::size_t end;  // the operations of the log up to here
+  PowerLossJudge judge;
+};
+// The same for a log of several stages, in order, the last ending with
+// the log.
+Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
+                    const std::filesystem::path& scratch, const std::vector<LogStage>& stages);
 // A test failure that tells the first failing states.
 void expect_no_failures(const Exploration& found);
+
+// A store's folder as the store counts it: an empty seventh part (in any
+// folder of the image) is no part at all; the first save of follow-up data
+// makes it empty, and a rollback of that save leaves it so.
+DiskImage as_counted(DiskImage image);
+
+// Runs in a folder while it lives, as the program runs in the folder that
+// holds DRIVE.DAT.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path back_;
+};
 
 // A fresh scratch folder, in memory when the system has a shared-memory
 // folder: the next start of many states syncs what it rolls back, and

@@ -161,14 +161,21 @@ struct Replay {
       case DiskOperation::rename: {
         const auto [folder, name] = place_of(op.path);
         const auto [to_folder, to_name] = place_of(op.to);
-        if (folder != to_folder) {
-          throw std::logic_error("a rename from one folder to another is not modelled");
-        }
         const Node node = node_at(op.path);
         folders[folder].current.erase(name);
-        folders[folder].current[to_name] = node;
-        folders[folder].changes.push_back(
-            {.kind = op.kind, .name = name, .to = to_name, .node = node});
+        folders[to_folder].current[to_name] = node;
+        if (folder == to_folder) {
+          folders[folder].changes.push_back(
+              {.kind = op.kind, .name = name, .to = to_name, .node = node});
+        } else {
+          // Between two folders: the name taken out of one and put into the
+          // other, each lasting with its own folder's sync.
+          folders[folder].changes.push_back({.kind = DiskOperation::remove, .name = name});
+          folders[to_folder].changes.push_back(
+              {.kind = node.folder ? DiskOperation::make_folder : DiskOperation::make_file,
+               .name = to_name,
+               .node = node});
+        }
         break;
       }
     }
@@ -223,7 +230,7 @@ std::string at_length(const std::string& bytes, const std::string& rest, std::si
 // The contents a power loss may leave of a file: its synced bytes first,
 // its last written ones last.
 std::vector<std::string> contents_left(const Inode& inode, const StateBounds& bounds,
-                                       std::mt19937& random) {
+                                       std::mt19937& random, bool& sampled) {
   if (inode.synced == inode.current) return {inode.current};
   std::vector<std::string> out;
   std::set<std::string> seen;
@@ -260,6 +267,7 @@ std::vector<std::string> contents_left(const Inode& inode, const StateBounds& bo
         with_sectors(taken);
       }
     } else {
+      sampled = true;
       for (std::size_t lead = 0; lead <= n; ++lead) {
         std::vector<bool> taken(n, false);
         std::fill(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(lead), true);
@@ -369,17 +377,17 @@ CrashStates crash_states(const DiskImage& before, const DiskLog& log, std::size_
     pending_folders.push_back(folder);
     sizes.push_back(names.changes.size() - names.synced + 1);
   }
+  CrashStates states;
   std::vector<std::vector<std::string>> contents;
   std::vector<std::size_t> pending_files;
   for (std::size_t file = 0; file < replay.inodes.size(); ++file) {
-    contents.push_back(contents_left(replay.inodes[file], bounds, random));
+    contents.push_back(contents_left(replay.inodes[file], bounds, random, states.sampled));
     if (contents.back().size() > 1) {
       pending_files.push_back(file);
       sizes.push_back(contents.back().size());
     }
   }
 
-  CrashStates states;
   std::set<std::string> seen;
   const auto take = [&](const std::vector<std::size_t>& choice) {
     std::vector<std::size_t> kept(replay.folders.size());

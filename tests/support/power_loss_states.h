@@ -56,7 +56,7 @@ struct StateBounds {
 
 struct CrashStates {
   std::vector<DiskImage> images;  // distinct
-  bool sampled = false;           // not every combination was taken
+  bool sampled = false;           // not every combination, or not every sector subset, was taken
 };
 
 // The states a power loss leaves when it strikes after the first

@@ -1,5 +1,7 @@
 #include "support/recording_file_system.h"
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace claimpad::testing {
@@ -69,7 +71,7 @@ void DiskRecorder::made_folder(const std::string& path) {
 }
 
 template <typename Open>
-int RecordingFileSystem::open_noting(const std::string& path, Open open) {
+FileResult<int> RecordingFileSystem::open_noting(const std::string& path, Open open) {
   const auto below = recorder_.below_root(path);
   std::error_code error;
   const bool was_there = fs::symlink_status(path, error).type() != fs::file_type::not_found;
@@ -77,69 +79,111 @@ int RecordingFileSystem::open_noting(const std::string& path, Open open) {
   // makes the file, and that sync must come after the making in the log.
   const bool noted = below && !was_there;
   if (noted) recorder_.note({.kind = DiskOperation::make_file, .path = *below});
-  const int handle = open();
+  FileResult<int> opened = open();
   if (noted && fs::symlink_status(path, error).type() == fs::file_type::not_found) {
     recorder_.note({.kind = DiskOperation::remove, .path = *below});
   }
-  if (handle >= 0 && below) paths_[handle] = *below;
-  return handle;
+  if (opened.ok() && below) paths_[opened.value] = *below;
+  return opened;
 }
 
-int RecordingFileSystem::open_exclusive(const std::string& path) {
+FileResult<int> RecordingFileSystem::open_exclusive(const std::string& path) {
   return open_noting(path, [&] { return real_.open_exclusive(path); });
 }
 
-int RecordingFileSystem::open_shared(const std::string& path) {
+FileResult<int> RecordingFileSystem::open_shared(const std::string& path) {
   return open_noting(path, [&] { return real_.open_shared(path); });
 }
 
-int RecordingFileSystem::create_new(const std::string& path) {
+FileResult<int> RecordingFileSystem::create_new(const std::string& path) {
   return open_noting(path, [&] { return real_.create_new(path); });
 }
 
-long long RecordingFileSystem::read_at(int handle, void* buffer, std::size_t count,
-                                       std::uint64_t offset) {
+// The name is the system's choice: noted once it is known, before anything
+// is written to it.
+FileResult<MadeFile> RecordingFileSystem::create_temporary(const std::string& folder,
+                                                           const std::string& prefix,
+                                                           unsigned mode) {
+  FileResult<MadeFile> made = real_.create_temporary(folder, prefix, mode);
+  if (made.ok()) {
+    if (const auto below = recorder_.below_root(made.value.path)) {
+      recorder_.note({.kind = DiskOperation::make_file, .path = *below});
+      paths_[made.value.handle] = *below;
+    }
+  }
+  return made;
+}
+
+// The C library makes this folder without the mkdir the watcher sees.
+FileResult<std::string> RecordingFileSystem::create_temporary_folder(const std::string& folder,
+                                                                   const std::string& prefix) {
+  FileResult<std::string> made = real_.create_temporary_folder(folder, prefix);
+  if (made.ok()) {
+    if (const auto below = recorder_.below_root(made.value)) {
+      recorder_.note({.kind = DiskOperation::make_folder, .path = *below});
+    }
+  }
+  return made;
+}
+
+// A file a library wrote by its own name: its writes were never seen, so
+// it is logged as made and written whole just before the seal syncs it.
+FileStatus RecordingFileSystem::seal(const std::string& path) {
+  if (const auto below = recorder_.below_root(path)) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    recorder_.note({.kind = DiskOperation::make_file, .path = *below});
+    recorder_.note({.kind = DiskOperation::write, .path = *below, .offset = 0, .bytes = bytes});
+  }
+  return real_.seal(path);
+}
+
+FileResult<int> RecordingFileSystem::open_input(const std::string& path) {
+  return real_.open_input(path);
+}
+
+FileResult<std::size_t> RecordingFileSystem::read_at(int handle, void* buffer, std::size_t count,
+                                                     std::uint64_t offset) {
   return real_.read_at(handle, buffer, count, offset);
 }
 
-long long RecordingFileSystem::write_at(int handle, const void* buffer, std::size_t count,
-                                        std::uint64_t offset) {
-  const long long written = real_.write_at(handle, buffer, count, offset);
+FileResult<std::size_t> RecordingFileSystem::write_at(int handle, const void* buffer,
+                                                      std::size_t count, std::uint64_t offset) {
+  const FileResult<std::size_t> written = real_.write_at(handle, buffer, count, offset);
   const auto path = paths_.find(handle);
-  if (written > 0 && path != paths_.end()) {
+  if (written.value > 0 && path != paths_.end()) {
     recorder_.note({.kind = DiskOperation::write,
                     .path = path->second,
                     .offset = offset,
-                    .bytes = std::string(static_cast<const char*>(buffer),
-                                         static_cast<std::size_t>(written))});
+                    .bytes = std::string(static_cast<const char*>(buffer), written.value)});
   }
   return written;
 }
 
-long long RecordingFileSystem::length(int handle) { return real_.length(handle); }
+FileResult<std::uint64_t> RecordingFileSystem::length(int handle) { return real_.length(handle); }
 
-bool RecordingFileSystem::truncate(int handle, std::uint64_t length) {
-  const bool done = real_.truncate(handle, length);
+FileStatus RecordingFileSystem::truncate(int handle, std::uint64_t length) {
+  const FileStatus done = real_.truncate(handle, length);
   const auto path = paths_.find(handle);
-  if (done && path != paths_.end()) {
+  if (done.ok() && path != paths_.end()) {
     recorder_.note({.kind = DiskOperation::truncate, .path = path->second, .offset = length});
   }
   return done;
 }
 
 // The sync itself is logged by the watcher, only when it reaches the kernel.
-bool RecordingFileSystem::sync(int handle) { return real_.sync(handle); }
+FileStatus RecordingFileSystem::sync(int handle) { return real_.sync(handle); }
 
-void RecordingFileSystem::close(int handle) {
+FileStatus RecordingFileSystem::close(int handle) {
   paths_.erase(handle);
-  real_.close(handle);
+  return real_.close(handle);
 }
 
 bool RecordingFileSystem::exists(const std::string& path) { return real_.exists(path); }
 
-bool RecordingFileSystem::remove(const std::string& path) {
-  const bool done = real_.remove(path);
-  if (done) {
+FileStatus RecordingFileSystem::remove(const std::string& path) {
+  const FileStatus done = real_.remove(path);
+  if (done.ok()) {
     if (const auto below = recorder_.below_root(path)) {
       recorder_.note({.kind = DiskOperation::remove, .path = *below});
     }
@@ -147,33 +191,40 @@ bool RecordingFileSystem::remove(const std::string& path) {
   return done;
 }
 
-bool RecordingFileSystem::sync_folder(const std::string& folder) {
+FileStatus RecordingFileSystem::sync_folder(const std::string& folder) {
   return real_.sync_folder(folder);
 }
 
 // The folder made is logged by the watcher, as the real mkdir happens.
-bool RecordingFileSystem::make_folder(const std::string& path) { return real_.make_folder(path); }
+FileStatus RecordingFileSystem::make_folder(const std::string& path) {
+  return real_.make_folder(path);
+}
 
-bool RecordingFileSystem::remove_folder(const std::string& path) {
-  const bool done = real_.remove_folder(path);
-  if (done) {
-    if (const auto below = recorder_.below_root(path)) {
-      recorder_.note({.kind = DiskOperation::remove, .path = *below});
+// What the folder held goes first, then the folder.
+FileStatus RecordingFileSystem::remove_folder(const std::string& path) {
+  std::vector<std::string> held;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path, error)) held.push_back(entry.path().string());
+  const FileStatus done = real_.remove_folder(path);
+  const auto below = recorder_.below_root(path);
+  if (!done.ok() || !below) return done;
+  for (const std::string& file : held) {
+    if (const auto file_below = recorder_.below_root(file)) {
+      recorder_.note({.kind = DiskOperation::remove, .path = *file_below});
     }
   }
+  recorder_.note({.kind = DiskOperation::remove, .path = *below});
   return done;
 }
 
-bool RecordingFileSystem::rename(const std::string& from, const std::string& to) {
+FileStatus RecordingFileSystem::rename(const std::string& from, const std::string& to) {
   const auto from_below = recorder_.below_root(from);
   const auto to_below = recorder_.below_root(to);
-  const bool done = real_.rename(from, to);
-  if (done && from_below && to_below) {
+  const FileStatus done = real_.rename(from, to);
+  if (done.ok() && from_below && to_below) {
     recorder_.note({.kind = DiskOperation::rename, .path = *from_below, .to = *to_below});
   }
   return done;
 }
-
-FileFailure RecordingFileSystem::last_failure() const { return real_.last_failure(); }
 
 }  // namespace claimpad::testing

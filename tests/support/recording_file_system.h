@@ -68,28 +68,34 @@ class RecordingFileSystem final : public FileSystem {
   RecordingFileSystem(DiskRecorder& recorder, FileSystem& real = posix_file_system())
       : recorder_(recorder), real_(real) {}
 
-  int open_exclusive(const std::string& path) override;
-  int open_shared(const std::string& path) override;
-  int create_new(const std::string& path) override;
-  long long read_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) override;
-  long long write_at(int handle, const void* buffer, std::size_t count,
-                     std::uint64_t offset) override;
-  long long length(int handle) override;
-  bool truncate(int handle, std::uint64_t length) override;
-  bool sync(int handle) override;
-  void close(int handle) override;
+  FileResult<int> open_exclusive(const std::string& path) override;
+  FileResult<int> open_shared(const std::string& path) override;
+  FileResult<int> create_new(const std::string& path) override;
+  FileResult<MadeFile> create_temporary(const std::string& folder, const std::string& prefix,
+                                        unsigned mode) override;
+  FileResult<std::string> create_temporary_folder(const std::string& folder,
+                                                  const std::string& prefix) override;
+  FileStatus seal(const std::string& path) override;
+  FileResult<int> open_input(const std::string& path) override;
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override;
+  FileResult<std::size_t> write_at(int handle, const void* buffer, std::size_t count,
+                                   std::uint64_t offset) override;
+  FileResult<std::uint64_t> length(int handle) override;
+  FileStatus truncate(int handle, std::uint64_t length) override;
+  FileStatus sync(int handle) override;
+  FileStatus close(int handle) override;
   bool exists(const std::string& path) override;
-  bool remove(const std::string& path) override;
-  bool sync_folder(const std::string& folder) override;
-  bool make_folder(const std::string& path) override;
-  bool remove_folder(const std::string& path) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  FileFailure last_failure() const override;
+  FileStatus remove(const std::string& path) override;
+  FileStatus sync_folder(const std::string& folder) override;
+  FileStatus make_folder(const std::string& path) override;
+  FileStatus remove_folder(const std::string& path) override;
+  FileStatus rename(const std::string& from, const std::string& to) override;
 
  private:
   // Opens through `open` and notes a file made when the name was free.
   template <typename Open>
-  int open_noting(const std::string& path, Open open);
+  FileResult<int> open_noting(const std::string& path, Open open);
 
   DiskRecorder& recorder_;
   FileSystem& real_;

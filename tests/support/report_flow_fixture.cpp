@@ -38,8 +38,7 @@ ReportFlowTest::ReportFlowTest() {
   previous_folder = std::filesystem::current_path();
   folder = make_temporary_folder("report");
   std::filesystem::current_path(folder);
-  program = std::make_unique<report::Program>(screen, posix_file_system(), drives,
-                                              report::posix_export_files(), today);
+  program = std::make_unique<report::Program>(screen, posix_file_system(), drives, today);
 }
 
 ReportFlowTest::~ReportFlowTest() {
