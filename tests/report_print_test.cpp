@@ -537,7 +537,7 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
     EXPECT_EQ(printed.out, "") << c.line;
     ASSERT_EQ(lines_of(printed.err, "\n").size(), 1u) << printed.err;
     if (!c.line.empty()) {
-      EXPECT_EQ(printed.err, c.line + " (try 'tallyrun --help')\n");
+      EXPECT_EQ(printed.err, c.line + " (try --help)\n");
     } else {
       EXPECT_TRUE(printed.err.starts_with("tallyrun: the store on drive B cannot be read: ")) << printed.err;
     }
@@ -560,7 +560,7 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   printed = print({"summary"});
   EXPECT_EQ(printed.code, 2);
   EXPECT_EQ(printed.out, "");
-  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one: tallyrun --print summary C\n");
+  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one after the report: summary C\n");
   EXPECT_FALSE(std::filesystem::is_empty(folder / "C")) << "nothing is made or changed";
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
 }

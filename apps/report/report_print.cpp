@@ -116,7 +116,9 @@ std::optional<PrintRequest> read_request(std::span<const char* const> arguments,
 }
 
 int refuse(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "tallyrun: %s (try 'tallyrun --help')\n", why.c_str());
+  // Run as `claimpad report` (installed, where no tallyrun command exists)
+  // or as tallyrun --print: the hint names neither, and --help works in both.
+  std::fprintf(err, "tallyrun: %s (try --help)\n", why.c_str());
   return exit_failure;
 }
 
@@ -145,7 +147,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     const std::optional<int> drive =
         request->drive ? request->drive : drive_of_key(peek_drive_file(files));
     if (!drive) {
-      std::fprintf(err, "tallyrun: %s names no data drive; give one: tallyrun --print %s C\n",
+      std::fprintf(err, "tallyrun: %s names no data drive; give one after the report: %s C\n",
                    drive_file_name, std::string(request->report->name).c_str());
       return exit_failure;
     }
