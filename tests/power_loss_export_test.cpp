@@ -38,7 +38,15 @@ PowerLossJudge export_judge(DiskImage before, DiskImage after) {
       const auto state = image.entries.find(path);
       const auto old_entry = before.entries.find(path);
       const auto new_entry = after.entries.find(path);
-      if (old_entry == before.entries.end() && new_entry == after.entries.end()) continue;
+      if (old_entry == before.entries.end() && new_entry == after.entries.end()) {
+        // A temporary name may stand after a crash during the export, but
+        // not once it was shown as written: the workbook's private folder
+        // would keep a second copy of the bills.
+        if (done && state != image.entries.end()) {
+          return "the export was shown as written, yet its temporary " + path + " is still there";
+        }
+        continue;
+      }
       const auto same = [&](const DiskImage& side, const auto& entry) {
         return entry == side.entries.end()
                    ? state == image.entries.end()
@@ -107,8 +115,9 @@ TEST_F(PowerLossExportTest, EachFileIsAsItWasOrAsTheExportWroteIt) {
     ASSERT_EQ(difference(everything_kept(before, log), after), "")
         << "the log does not tell what the export did";
     ASSERT_NE(after, before);
-    expect_no_failures(
-        explore(export_case.action, before, log, scratch, export_judge(before, after)));
+    expect_no_failures(explore(export_case.action, before, log, scratch,
+                               export_judge(before, after),
+                               /*on_disk=*/false));
   }
 }
 

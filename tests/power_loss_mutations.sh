@@ -59,10 +59,13 @@ build() {
     { tail -n 30 "$work/build.log"; exit 1; }
 }
 build
+# Every test program, whichever fails; fails when any did.
 run_all() {
+  local failed=0
   for test in "${tests[@]}"; do
-    "$work/build/tests/$test" --gtest_brief=1 || return 1
+    "$work/build/tests/$test" --gtest_brief=1 || failed=1
   done
+  return "$failed"
 }
 run_all >/dev/null ||
   { echo "the power-loss test fails on the tree as it is"; exit 1; }

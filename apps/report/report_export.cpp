@@ -117,6 +117,11 @@ class PrivateFolder {
     path_ = made.value;
     return made.status;
   }
+  // Removes the folder with what is left in it, now.
+  void remove() {
+    if (!path_.empty()) files_.remove_folder(path_);
+    path_.clear();
+  }
   // The workbook's path in the folder.
   std::string file() const { return path_ + "/" + name_; }
   const std::string& path() const { return path_; }
@@ -201,7 +206,9 @@ class ExportRun {
   }
 
   // One after another; a failure leaves the ones before it new and the
-  // others old. Then the folder, so the new names outlast a crash.
+  // others old. Then the workbook's private folder goes, and the folder is
+  // synced once for all of it, so the new names outlast a crash and no
+  // private copy of the bills comes back after one.
   void put_in_place() {
     check(claims_.put_in_place(), claims_.path());
     result_.replaced[claims_file] = true;
@@ -209,6 +216,7 @@ class ExportRun {
     result_.replaced[bills_file] = true;
     check(files_.rename(folder_.file(), names_[workbook_file]), folder_.file());
     result_.replaced[workbook_file] = true;
+    folder_.remove();
     check(files_.sync_folder("."), ".");
   }
 

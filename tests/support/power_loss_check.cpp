@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -20,8 +20,8 @@ namespace claimpad::testing {
 namespace fs = std::filesystem;
 
 Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
-                    const fs::path& scratch, const PowerLossJudge& judge) {
-  return explore(action, before, log, scratch, {{log.size(), judge}});
+                    const fs::path& scratch, const PowerLossJudge& judge, bool on_disk) {
+  return explore(action, before, log, scratch, {{log.size(), judge, on_disk}});
 }
 
 Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
@@ -35,7 +35,7 @@ Exploration explore(const std::string& action, const DiskImage& before, const Di
     ADD_FAILURE() << "the last stage must end with the log";
     return found;
   }
-  std::set<std::tuple<std::size_t, DiskImage::Entries, bool>> judged;
+  std::set<std::tuple<std::size_t, bool, Fingerprint>> judged;
   std::size_t stage = 0;
   for (std::size_t point = 0; point <= log.size(); ++point) {
     while (point > stages[stage].end) ++stage;
@@ -44,9 +44,9 @@ Exploration explore(const std::string& action, const DiskImage& before, const Di
     ++found.crash_points;
     if (states.sampled) ++found.sampled_points;
     for (const DiskImage& image : states.images) {
-      if (!judged.insert({stage, image.entries, done}).second) continue;
+      if (!judged.insert({stage, done, fingerprint(image)}).second) continue;
       ++found.states;
-      write_image(image, scratch);
+      if (stages[stage].on_disk) write_image(image, scratch);
       const std::string failure = stages[stage].judge(scratch, image, done);
       if (failure.empty()) continue;
       if (++found.failed <= 3) {
@@ -82,9 +82,7 @@ DiskImage as_counted(DiskImage image) {
   return image;
 }
 
-InFolder::InFolder(const fs::path& folder) : back_(fs::current_path()) {
-  fs::current_path(folder);
-}
+InFolder::InFolder(const fs::path& folder) : back_(fs::current_path()) { fs::current_path(folder); }
 
 InFolder::~InFolder() { fs::current_path(back_); }
 

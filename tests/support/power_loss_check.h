@@ -29,9 +29,12 @@ struct Exploration {
 };
 
 // Judges every distinct state of every crash point of the log, made in
-// `scratch`, and prints the counts and the time on one line.
+// `scratch` (unless the judge needs only the image: nothing reads the
+// files at the next start), and prints the counts and the time on one
+// line.
 Exploration explore(const std::string& action, const DiskImage& before, const DiskLog& log,
-                    const std::filesystem::path& scratch, const PowerLossJudge& judge);
+                    const std::filesystem::path& scratch, const PowerLossJudge& judge,
+                    bool on_disk = true);
 
 // A part of a log that ends where the program reported something done (a
 // screen shown after a save): its crash points are judged by `judge`,
@@ -39,6 +42,7 @@ Exploration explore(const std::string& action, const DiskImage& before, const Di
 struct LogStage {
   std::size_t end;  // the operations of the log up to here
   PowerLossJudge judge;
+  bool on_disk = true;  // each state made in the scratch folder for the judge
 };
 // The same for a log of several stages, in order, the last ending with
 // the log.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -298,6 +299,14 @@ std::string serialized(const DiskImage& image) {
 }
 
 }  // namespace
+
+Fingerprint fingerprint(const DiskImage& image) {
+  const std::string bytes = serialized(image);
+  // FNV-1a beside the library's own hash: two unrelated 64-bit hashes.
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (const char c : bytes) fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return {std::hash<std::string>{}(bytes), fnv};
+}
 
 DiskImage DiskImage::without(const std::string& folder) const {
   DiskImage out;

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/recording_file_system.h"
@@ -35,6 +37,11 @@ struct DiskImage {
   // Only the entries below `folder`, by their paths below it.
   DiskImage inside(const std::string& folder) const;
 };
+
+// Two unrelated 64-bit hashes of an image, to tell states already judged
+// without keeping them.
+using Fingerprint = std::pair<std::uint64_t, std::uint64_t>;
+Fingerprint fingerprint(const DiskImage& image);
 
 DiskImage read_image(const std::filesystem::path& root);
 // Empties `root` and makes the image there: files 0600, folders 0700.
