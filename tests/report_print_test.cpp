@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -533,7 +537,7 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
     EXPECT_EQ(printed.out, "") << c.line;
     ASSERT_EQ(lines_of(printed.err, "\n").size(), 1u) << printed.err;
     if (!c.line.empty()) {
-      EXPECT_EQ(printed.err, c.line + " (try 'tallyrun --help')\n");
+      EXPECT_EQ(printed.err, c.line + " (try --help)\n");
     } else {
       EXPECT_TRUE(printed.err.starts_with("tallyrun: the store on drive B cannot be read: ")) << printed.err;
     }
@@ -556,9 +560,28 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   printed = print({"summary"});
   EXPECT_EQ(printed.code, 2);
   EXPECT_EQ(printed.out, "");
-  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one: tallyrun --print summary C\n");
+  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one after the report: summary C\n");
   EXPECT_FALSE(std::filesystem::is_empty(folder / "C")) << "nothing is made or changed";
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
+}
+
+// A store that another copy holds says so, with its drive and folder, as
+// the screens do once they give the terminal back; once it is let go, the
+// same print reads it.
+TEST_F(ReportPrintTest, AStoreInUseNamesItsDriveAndFolder) {
+  write_store(mixed_store());
+  const std::filesystem::path part = folder / "C" / "PART11.CLM";
+  const int held = ::open(part.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the other copy's lock";
+  const Printed printed = print({"open", "C", "--format", "csv"});
+  ::close(held);
+  EXPECT_EQ(printed.code, 2);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(printed.err, "tallyrun: drive C (" +
+                             std::filesystem::absolute(folder / "C").lexically_normal().string() +
+                             ") is in use: another copy of CLAIMPAD holds it\n");
+  print_ok({"open", "C", "--format", "csv"});
 }
 
 // Output that cannot be written (a full disk) is a failure, told in one line.
@@ -572,6 +595,19 @@ TEST_F(ReportPrintTest, OutputThatCannotBeWrittenExitsTwo) {
   std::fclose(full);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(read_back(err), "tallyrun: cannot write the report: No space left on device\n");
+}
+
+// The help asked of the print itself, as "claimpad report --help" asks it,
+// wherever it stands among the arguments: the help, and nothing refused.
+TEST_F(ReportPrintTest, HelpAmongThePrintsArgumentsIsTheHelp) {
+  write_store(mixed_store());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"open", "C", "--help"}, {"sumary", "-h"}}) {
+    const Printed printed = print(arguments);
+    EXPECT_EQ(printed.code, 0) << arguments[0];
+    EXPECT_EQ(printed.out, report::report_help_text());
+    EXPECT_EQ(printed.err, "");
+  }
 }
 
 // --help names every report there is, the formats and a crontab line, in

@@ -89,6 +89,9 @@ void change_text(Program& program, const TextChoice& choice) {
   while (!(typed = ask_numbered_text(program, place))) {
     print_line_at(program, place.row, place.column, too_long_to_keep);
     screen.read_key();
+    // A long echo runs past the label, which alone would leave its end
+    // beside the value typed next.
+    program.entry.erase_echo();
     // The date and patient labels are shorter than the message, so the
     // message is taken away before the label comes back.
     screen.move_cursor(place.row, place.column);
@@ -116,6 +119,7 @@ void change_total_charges(Program& program) {
     print_line_at(program, 24, figure_message_column, figure_too_large);
     screen.set_color(screen_blue);
     screen.read_key();
+    program.entry.erase_echo();
     screen.move_cursor(24, figure_message_column);
     screen.print_spaces(figure_message_blanks);
     screen.line_end();
