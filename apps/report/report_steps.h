@@ -97,4 +97,28 @@ bool turn_page(Paging& paging, int rows, KeyPress key);
 // "PAGE 2 OF 5  N/NEXT PAGE  B/BACK A PAGE"
 std::string page_note(const Paging& paging, int rows);
 
+// A page of a list as every list screen shows it: the frame with its title,
+// the heading row on row 2, the page's rows from row 3 (for a list of none,
+// the line that says so on row 4, from column 5), and the page note with
+// the screen's own keys after it.
+inline constexpr int list_first_row = 3;
+struct ListPage {
+  std::string_view title;
+  std::string_view heading;
+  int rows;
+  std::string_view nothing;
+  std::string_view keys = "";
+};
+// show_row(screen_row, index) prints the row of the list's index.
+template <typename ShowRow>
+void show_list_page(Program& program, const ListPage& page, const Paging& paging,
+                    ShowRow&& show_row) {
+  draw_frame(program, page.title);
+  print_at(program, 2, 1, page.heading);
+  if (page.rows == 0) print_at(program, list_first_row + 1, 5, page.nothing);
+  const int first = paging.first(page.rows);
+  for (int i = first; i < paging.last(page.rows); ++i) show_row(list_first_row + i - first, i);
+  show_note(program, page_note(paging, page.rows) + std::string(page.keys));
+}
+
 }  // namespace claimpad::report

@@ -21,7 +21,6 @@ namespace claimpad::report {
 
 namespace {
 
-constexpr int first_row = 3;
 constexpr int page_size = 20;
 // The totals: the year and three amounts.
 constexpr int year_column = 3;
@@ -113,53 +112,54 @@ std::vector<PatientRow> rows_of(const std::vector<YearOfPatients>& years) {
 
 void show_totals_page(Program& program, const std::vector<YearTotals>& years,
                       const Paging& paging) {
-  const int rows = static_cast<int>(years.size());
-  draw_frame(program, "BY YEAR OF THE PAYMENT DATE");
-  print_at(program, 2, 1,
-           heading(year_column, 0, insurance_column, own_column, total_column, amount_width));
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  const std::string heading_row =
+      heading(year_column, 0, insurance_column, own_column, total_column, amount_width);
   std::string buffer;
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    const YearTotals& year = years[static_cast<std::size_t>(i)];
-    const int row = first_row + i - paging.first(rows);
-    print_at(program, row, year_column, year_text(year.year, buffer));
-    print_at(program, row, insurance_column, amount_cell(year.insurance, amount_width));
-    print_at(program, row, own_column, amount_cell(year.own, amount_width));
-    print_at(program, row, total_column, amount_cell(year.paid(), amount_width));
+  show_list_page(program,
+                 {"BY YEAR OF THE PAYMENT DATE", heading_row, static_cast<int>(years.size()),
+                  "NO PAYMENTS.", "   Y/PER PATIENT"},
+                 paging, [&](int row, int i) {
+                   const YearTotals& year = years[static_cast<std::size_t>(i)];
+                   print_at(program, row, year_column, year_text(year.year, buffer));
+                   print_at(program, row, insurance_column,
+                            amount_cell(year.insurance, amount_width));
+                   print_at(program, row, own_column, amount_cell(year.own, amount_width));
+                   print_at(program, row, total_column, amount_cell(year.paid(), amount_width));
+                 });
+}
+
+void show_patient_row(Program& program, int row, const PatientRow& shown, std::string& buffer) {
+  Cents insurance = shown.year->total.insurance;
+  Cents own = shown.year->total.own;
+  std::string_view name = "TOTAL";
+  if (shown.patient != nullptr) {
+    insurance = shown.patient->insurance;
+    own = shown.patient->own;
+    name = shown.patient->shown_name();
+    if (name.empty()) name = "(NO NAME)";
   }
-  show_note(program, page_note(paging, rows) + "   Y/PER PATIENT");
+  print_at(program, row, patient_year_column, year_text(shown.year->total.year, buffer));
+  print_at(program, row, patient_column, name);
+  print_at(program, row, patient_insurance_column,
+           fitted_amount_cell(insurance, patient_amount_width));
+  print_at(program, row, patient_own_column, fitted_amount_cell(own, patient_amount_width));
+  print_at(program, row, patient_total_column,
+           fitted_amount_cell(insurance + own, patient_amount_width));
 }
 
 void show_patients_page(Program& program, const std::vector<PatientRow>& patient_rows,
                         const Paging& paging) {
-  const int rows = static_cast<int>(patient_rows.size());
-  draw_frame(program, "BY YEAR OF THE PAYMENT DATE, PER PATIENT");
-  print_at(program, 2, 1,
-           heading(patient_year_column, patient_column, patient_insurance_column,
-                   patient_own_column, patient_total_column, patient_amount_width));
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  const std::string heading_row =
+      heading(patient_year_column, patient_column, patient_insurance_column, patient_own_column,
+              patient_total_column, patient_amount_width);
   std::string buffer;
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    const PatientRow& shown = patient_rows[static_cast<std::size_t>(i)];
-    const int row = first_row + i - paging.first(rows);
-    Cents insurance = shown.year->total.insurance;
-    Cents own = shown.year->total.own;
-    std::string_view name = "TOTAL";
-    if (shown.patient != nullptr) {
-      insurance = shown.patient->insurance;
-      own = shown.patient->own;
-      name = shown.patient->shown_name();
-      if (name.empty()) name = "(NO NAME)";
-    }
-    print_at(program, row, patient_year_column, year_text(shown.year->total.year, buffer));
-    print_at(program, row, patient_column, name);
-    print_at(program, row, patient_insurance_column,
-             fitted_amount_cell(insurance, patient_amount_width));
-    print_at(program, row, patient_own_column, fitted_amount_cell(own, patient_amount_width));
-    print_at(program, row, patient_total_column,
-             fitted_amount_cell(insurance + own, patient_amount_width));
-  }
-  show_note(program, page_note(paging, rows) + "   Y/YEAR TOTALS");
+  show_list_page(program,
+                 {"BY YEAR OF THE PAYMENT DATE, PER PATIENT", heading_row,
+                  static_cast<int>(patient_rows.size()), "NO PAYMENTS.", "   Y/YEAR TOTALS"},
+                 paging, [&](int row, int i) {
+                   show_patient_row(program, row, patient_rows[static_cast<std::size_t>(i)],
+                                    buffer);
+                 });
 }
 
 }  // namespace
