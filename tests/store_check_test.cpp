@@ -31,11 +31,7 @@ using namespace testing;  // the store fixture's names
 class StoreCheckTest : public StoreTest {
  protected:
   void store_records(int count) {
-    for (int n = 1; n <= count; ++n) {
-      BillingFile file = sample_file();
-      file.patient = "P" + std::to_string(n);
-      append(file);
-    }
+    append_numbered(count);
     files.close_file(0);
   }
   std::vector<std::string> names_in(const std::filesystem::path& path) const {
