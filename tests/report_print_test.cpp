@@ -474,8 +474,7 @@ TEST_F(ReportPrintTest, TheExactBytesOfEachFormat) {
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            1\n"
             "DUE FOR FOLLOW-UP          0\n"
-            "DAMAGED RECORDS            0\n"
-            "NUMBERS\n");
+            "DAMAGED RECORDS            0\n");
   EXPECT_EQ(print_ok({"open", "--format", "json", "--today", "2026-01-12"}).out,
             "{\"report\":\"open\",\"title\":\"OPEN ITEMS, OLDEST FIRST\",\"drive\":\"C\",\"as_of\":\"2026-01-12\",\n"
             "\"rows\":[\n"
