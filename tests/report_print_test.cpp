@@ -615,7 +615,7 @@ TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
   const std::string help = report::report_help_text();
   for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
                            "REPORT is one of: summary, open, providers, patients, aging, years, worklist.\n",
-                           "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
+                           "text", "csv", "json", "--today YYYY-MM-DD", "claimpad report worklist | mail"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   for (const std::string& line : lines_of(help, "\n")) EXPECT_LE(line.size(), 80u) << line;
