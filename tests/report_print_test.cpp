@@ -474,8 +474,7 @@ TEST_F(ReportPrintTest, TheExactBytesOfEachFormat) {
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            1\n"
             "DUE FOR FOLLOW-UP          0\n"
-            "DAMAGED RECORDS            0\n"
-            "NUMBERS\n");
+            "DAMAGED RECORDS            0\n");
   EXPECT_EQ(print_ok({"open", "--format", "json", "--today", "2026-01-12"}).out,
             "{\"report\":\"open\",\"title\":\"OPEN ITEMS, OLDEST FIRST\",\"drive\":\"C\",\"as_of\":\"2026-01-12\",\n"
             "\"rows\":[\n"
@@ -616,7 +615,7 @@ TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
   const std::string help = report::report_help_text();
   for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
                            "REPORT is one of: summary, open, providers, patients, aging, years, worklist.\n",
-                           "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
+                           "text", "csv", "json", "--today YYYY-MM-DD", "claimpad report worklist | mail"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   for (const std::string& line : lines_of(help, "\n")) EXPECT_LE(line.size(), 80u) << line;

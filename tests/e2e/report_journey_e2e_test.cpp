@@ -228,8 +228,7 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            0\n"
             "DUE FOR FOLLOW-UP          0\n"
-            "DAMAGED RECORDS            0\n"
-            "NUMBERS\n");
+            "DAMAGED RECORDS            0\n");
   const PipeOutcome open = run_without_terminal(
       claimpad_binary(), {"report", "open", "C", "--format", "csv"}, folder.path(), environment);
   EXPECT_EQ(open.exit_code, 0) << open.err;
