@@ -2,9 +2,7 @@
 // hand-made stores), the FIND screen with its pages, refusals and the view
 // it opens, and claimpad --find with its output and exit codes.
 
-#include <stdio.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "store/file_system.h"
 #include "store/record_file.h"
 #include "store/store_reader.h"
+#include "support/command_run.h"
 #include "support/flow_fixture.h"
 
 namespace claimpad::testing {
@@ -21,11 +20,6 @@ namespace {
 
 constexpr unsigned char normal = 0x1F;
 constexpr unsigned char bar = 0x4F;
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 BillingFile plain_file(const std::string& patient) {
   BillingFile file;
@@ -54,27 +48,10 @@ class FindTest : public FlowTest {
     reader.open("C:");
     return find_billing_files(reader, text);
   }
-  struct Run {
-    int code;
-    std::string out, err;
-  };
+  using Run = CommandRun;
   Run find_command(std::vector<std::string> arguments) {
     program->store.close_all();
-    arguments.insert(arguments.begin(), "claimpad");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    FILE* out = open_memstream(&out_text, &out_size);
-    FILE* err = open_memstream(&err_text, &err_size);
-    const int code = run_find_command(static_cast<int>(argv.size()), argv.data(),
-                                      program->file_system, drives, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    Run run{code, out_text, err_text};
-    std::free(out_text);
-    std::free(err_text);
-    return run;
+    return run_command(run_find_command, std::move(arguments), program->file_system, drives);
   }
   // A row of the list: number, date, patient, provider, balance, field.
   void expect_match(int r, int number, const std::string& patient, const std::string& balance,
@@ -310,6 +287,21 @@ TEST_F(FindTest, TheCommandPrintsTheMatchesTabSeparatedWithItsExitCode) {
     EXPECT_EQ(run.out, "") << c.err;
     EXPECT_EQ(run.err.substr(0, std::string(c.err).size()), c.err);
   }
+  // Without a drive, and DRIVE.DAT naming none: the way to give one.
+  write_file("DRIVE.DAT", "x");
+  run = find_command({"--find", "JONES"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "claimpad: DRIVE.DAT names no data drive; give one: claimpad --find TEXT C\n");
+  // A DRIVE.DAT that cannot be read is refused, as a part is.
+  std::filesystem::remove("DRIVE.DAT");
+  std::filesystem::create_directory("DRIVE.DAT");
+  run = find_command({"--find", "JONES"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("claimpad: the store cannot be read: ")) << run.err;
+  EXPECT_NE(run.err.find("DRIVE.DAT"), std::string::npos) << run.err;
   // Parts that disagree cannot be read.
   write_file("C/PART66.CLM", file_bytes("C/PART66.CLM") + "x");
   run = find_command({"--find", "JONES", "C"});

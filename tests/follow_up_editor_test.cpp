@@ -15,11 +15,6 @@ namespace {
 constexpr unsigned char normal = 0x1F;
 constexpr unsigned char bar = 0x4F;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 class FollowUpEditorTest : public FlowTest {
  protected:
   void SetUp() override {

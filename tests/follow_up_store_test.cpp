@@ -5,9 +5,7 @@
 // the store check and repair that know it.
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "store/record_file.h"
 #include "store/store_check.h"
 #include "store/store_reader.h"
+#include "support/command_run.h"
 #include "support/store_fixture.h"
 
 namespace claimpad {
@@ -100,13 +99,6 @@ TEST(FollowUpRecordTest, WhatNoSaveWritesReadsAsBlanks) {
 
 class FollowUpStoreTest : public StoreTest {
  protected:
-  void store_files(int count) {
-    for (int n = 1; n <= count; ++n) {
-      BillingFile file = sample_file();
-      file.patient = "P" + std::to_string(n);
-      append(file);
-    }
-  }
   // Sets follow-up data on billing file k and saves it.
   void set_follow_up(int k, const FollowUp& follow_up) {
     open_and_count();
@@ -135,26 +127,9 @@ class FollowUpStoreTest : public StoreTest {
     return bytes;
   }
 
-  struct Run {
-    int code;
-    std::string out, err;
-  };
+  using Run = CommandRun;
   Run command(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "claimpad");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    FILE* out = open_memstream(&out_text, &out_size);
-    FILE* err = open_memstream(&err_text, &err_size);
-    const int code = run_store_command(static_cast<int>(argv.size()), argv.data(), file_system,
-                                       drives, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    Run run{code, out_text, err_text};
-    std::free(out_text);
-    std::free(err_text);
-    return run;
+    return run_command(run_store_command, std::move(arguments), file_system, drives);
   }
 
   std::filesystem::path seventh = folder / "PART77.CLM";
@@ -163,7 +138,7 @@ class FollowUpStoreTest : public StoreTest {
 // Without follow-up data nothing of the seventh part is made: the six parts
 // hold what they always held, and every journal names six parts.
 TEST_F(FollowUpStoreTest, AStoreWithoutItIsWrittenAsBeforeByteForByte) {
-  store_files(2);
+  append_numbered(2);
   open_and_count();
   BillingFile file;
   store.load_billing_file(file, 1);
@@ -196,7 +171,7 @@ TEST_F(FollowUpStoreTest, AStoreWithoutItIsWrittenAsBeforeByteForByte) {
 }
 
 TEST_F(FollowUpStoreTest, TheFirstSaveWithFollowUpDataMakesThePartAtFullLength) {
-  store_files(3);
+  append_numbered(3);
   set_follow_up(2, full_follow_up());
   EXPECT_EQ(seventh_bytes(), blank_record + record_of(full_follow_up()) + blank_record);
   EXPECT_EQ(loaded(2).claim_number, pad("INS-2027-0042", 20));
@@ -218,7 +193,7 @@ TEST_F(FollowUpStoreTest, TheFirstSaveWithFollowUpDataMakesThePartAtFullLength) 
 }
 
 TEST_F(FollowUpStoreTest, AnAppendWithFollowUpDataMakesThePartWithTheNewRecord) {
-  store_files(2);
+  append_numbered(2);
   BillingFile file = sample_file();
   file.follow_up.note = "FIRST NOTE";
   append(file);
@@ -229,7 +204,7 @@ TEST_F(FollowUpStoreTest, AnAppendWithFollowUpDataMakesThePartWithTheNewRecord) 
 // The save that makes the part is in the journal, which names seven parts;
 // its rollback takes the part away again, and the six are as before.
 TEST_F(FollowUpStoreTest, TheSaveThatMakesItIsRolledBackWithoutIt) {
-  store_files(2);
+  append_numbered(2);
   const StoreBytes six = all_bytes(folder);
   const std::string seven_parts = journal_of_save([&] { set_follow_up(1, full_follow_up()); });
   EXPECT_EQ(seven_parts.substr(0, 12), std::string("CLMJRNL2\x07\0\0\0", 12));
@@ -251,7 +226,7 @@ TEST_F(FollowUpStoreTest, TheSaveThatMakesItIsRolledBackWithoutIt) {
 }
 
 TEST_F(FollowUpStoreTest, AnEmptyPartCountsAsAbsent) {
-  store_files(2);
+  append_numbered(2);
   write_file_bytes(seventh, "");
   EXPECT_EQ(open_and_count(), 2);
   BillingFile file;
@@ -269,7 +244,7 @@ TEST_F(FollowUpStoreTest, AnEmptyPartCountsAsAbsent) {
 // A seventh part out of line with the six refuses the store, for writing
 // and for reading, and nothing is written.
 TEST_F(FollowUpStoreTest, APartThatDisagreesIsRefusedUntouched) {
-  store_files(3);
+  append_numbered(3);
   set_follow_up(1, full_follow_up());
   const struct {
     const char* label;
@@ -310,7 +285,7 @@ TEST_F(FollowUpStoreTest, APartThatDisagreesIsRefusedUntouched) {
 // The reader gives each billing file its seventh record, so a find meets
 // the claim number.
 TEST_F(FollowUpStoreTest, TheReaderGivesTheRecordAndFindMeetsTheClaimNumber) {
-  store_files(3);
+  append_numbered(3);
   set_follow_up(3, full_follow_up());
   StoreReader reader(file_system, drives);
   reader.open("C:");
@@ -326,7 +301,7 @@ TEST_F(FollowUpStoreTest, TheReaderGivesTheRecordAndFindMeetsTheClaimNumber) {
 }
 
 TEST_F(FollowUpStoreTest, TheCheckTellsTheSeventhPartAndItsDisagreement) {
-  store_files(2);
+  append_numbered(2);
   Run run = command({"--check", "C"});
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out.find("PART77"), std::string::npos) << "no line for a part that is not there";
@@ -360,7 +335,7 @@ TEST_F(FollowUpStoreTest, TheCheckTellsTheSeventhPartAndItsDisagreement) {
 // longer is cut to them, one that is shorter gets blank records up to them;
 // both are copied to the backup first.
 TEST_F(FollowUpStoreTest, TheRepairBringsTheSeventhPartToTheRecordsKept) {
-  store_files(3);
+  append_numbered(3);
   set_follow_up(1, full_follow_up());
   files.close_file(0);
   const std::string first = record_of(full_follow_up());

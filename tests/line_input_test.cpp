@@ -346,15 +346,37 @@ TEST_F(LineInputTest, RedoneEntryDeliversTheNewLineAndClearsTheMessage) {
   EXPECT_EQ(screen.attribute(), typed);
 }
 
+// The field's row is blanked in the colour it was typed in; the row below,
+// which the echo ran onto, is no part of the field and gets its own colour
+// back (here, that of the cleared screen), so no other row changes.
 TEST_F(LineInputTest, RefusedWrappedLineIsBlankedOnBothRows) {
   at(7, 71);
   type_line("1X" + std::string(18, '9'));  // columns 71-80 and 1-10 of row 8
   type_line("5");
   EXPECT_EQ(entry.input_number(), 5);
   EXPECT_EQ(text_at(screen, 7, 71, 10), "5         ") << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 7, 71, 10, typed));
   EXPECT_EQ(text_at(screen, 8, 1, 10), std::string(10, ' '));
-  EXPECT_TRUE(attribute_run(screen, 8, 1, 10, typed));
+  EXPECT_TRUE(attribute_run(screen, 8, 1, 80, normal)) << screen_dump(screen);
   expect_cursor(8, 1);
+}
+
+// The same for an echo that is taken and then erased by its screen, and for
+// a row below in a colour of its own.
+TEST_F(LineInputTest, ErasingAWrappedEchoGivesTheRowBelowItsColoursBack) {
+  screen.set_color(0, 4);
+  at(8, 1);
+  screen.print_text(std::string(6, ' '));
+  screen.set_color(4, 0);
+  at(7, 75);
+  type_line("123456789012");  // columns 75-80 and 1-6 of row 8
+  EXPECT_EQ(entry.input_number(), 123456789012.0);
+  entry.erase_echo();
+  EXPECT_EQ(text_at(screen, 7, 75, 6), std::string(6, ' ')) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 7, 75, 6, typed));
+  EXPECT_EQ(text_at(screen, 8, 1, 6), std::string(6, ' '));
+  EXPECT_TRUE(attribute_run(screen, 8, 1, 6, attribute_of(0, 4))) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 8, 7, 74, normal));
 }
 
 TEST_F(LineInputTest, RefusalOnRow24ScrollsNothing) {
@@ -368,6 +390,30 @@ TEST_F(LineInputTest, RefusalOnRow24ScrollsNothing) {
   EXPECT_EQ(text_at(screen, 24, 1, 3), "5  ");
   EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
   expect_cursor(25, 1);
+}
+
+// An entry near the end of row 24 runs onto the message line: its echo
+// goes before the reason is shown, so the reason stands whole, and before
+// the line is cleared after another answer to the question, so nothing of
+// the echo's colour stays there.
+TEST_F(LineInputTest, AnEchoOnTheMessageLineLeavesTheReasonWhole) {
+  at(24, 70);
+  type_number_and_wait("1X" + std::string(18, '9') + "\r");  // row 24 to row 25, column 9
+  EXPECT_EQ(text_at(screen, 25, 1, 79), message_line(redo_message)) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, bar)) << screen_dump(screen);
+  EXPECT_EQ(text_at(screen, 24, 70, 11), std::string(11, ' '));
+  expect_cursor(24, 70);
+
+  const EntryRules rules{false, "QUIT? (Y/N)"};
+  at(24, 70);
+  console.type(std::string(20, 'A'));
+  console.press(key_esc);
+  console.type("n");
+  EXPECT_THROW(entry.input_text(rules), ScriptedConsole::KeysExhausted);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' ')) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 25, 1, 79, normal)) << screen_dump(screen);
+  EXPECT_TRUE(attribute_run(screen, 24, 70, 11, typed));
+  expect_cursor(24, 70);
 }
 
 TEST_F(LineInputTest, RefusalAfterBackspacesBlanksWhatTheEchoCovered) {

@@ -28,11 +28,6 @@ const std::string out_of_range_bar =
 std::string blanks(int n) { return std::string(n, ' '); }
 std::string entry(const std::string& text) { return text + "\r"; }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 // An amount as the part files hold it: the double, least significant byte
 // first.
 std::string stored(double amount) {
@@ -463,57 +458,59 @@ TEST_F(PaymentLinesTest, TooLongCheckNumberIsRefused) {
   expect_cursor(7, 36);
 }
 
-// Every line's row and blank counts, seen through what the blanks leave of a
-// longer echo. Edit mode, so each line can be reached directly.
+// Every line, in edit mode so that each can be reached directly: a value
+// refused with the bar leaves nothing of its echo, however far the echo ran
+// past the blanks printed before the value is asked again, and the line
+// finished after it shows only what it keeps.
 class LineLayoutTest : public PaymentLinesTest, public ::testing::WithParamInterface<int> {};
 
-struct LineBlankCounts {
-  int after_label, insurance, own;
-};
-constexpr LineBlankCounts blank_counts[9] = {
-    {16, 14, 10}, {18, 17, 18}, {25, 23, 24}, {23, 21, 22}, {23, 20, 21},
-    {23, 21, 22}, {23, 21, 22}, {22, 20, 21}, {23, 20, 22},
-};
-
-TEST_P(LineLayoutTest, RefusalBlanksCoverExactlyTheirCells) {
+TEST_P(LineLayoutTest, ARefusedValueLeavesNothingOfItsEcho) {
   const int k = GetParam();
   const int r = 6 + k;
-  const LineBlankCounts& n = blank_counts[k - 1];
   prepare_edit();
   const Step step{StepKind::enter_payment_line, k, LineMode::edit};
   print_at(*program, r, 1, std::string(80, 'X'));
+  const std::string label = std::to_string(k) + ".";
+  // The row from column 1 as the line leaves it: the 76 blanks of the edit
+  // first, so the last four cells keep what was there.
+  const auto line_row = [](const std::string& shown) { return padded(shown, 76) + "XXXX"; };
 
-  // A real date too long for the line, quoted with blanks so that its
-  // closing quotation mark is echoed just beyond the label's blanks.
-  const std::string long_date =
-      "\"1/31/1999" + blanks(n.after_label - 11) + "\"";  // columns 4 to 3 + after_label
+  // A real date too long for the line, quoted with blanks: columns 4 to 43.
+  const std::string long_date = "\"1/31/1999" + blanks(29) + "\"";
   console.type(entry(long_date) + "x");
   expect_waiting_in(run(step), step);
-  EXPECT_EQ(text(r, 1, 2 + n.after_label), std::to_string(k) + "." + blanks(n.after_label))
-      << dump();
-  EXPECT_EQ(text(r, 3 + n.after_label, 1), "\"") << dump();
-  EXPECT_EQ(text(r, 40, 41), blanks(37) + "XXXX") << "76 blanks first" << dump();
+  EXPECT_EQ(row(r), line_row(label)) << dump();
+  EXPECT_TRUE(attribute_run(screen, r, 1, 76, blue)) << dump();
   expect_cursor(r, 4);
 
   const std::string long_check = "ABCDEFGHIJKLMNOPQRST";  // columns 19-38
   console.type(entry("01/01/93") + entry(long_check) + "x");
   expect_waiting_in(run(step), step);
-  EXPECT_EQ(text(r, 19, 14), blanks(13) + long_check.substr(13, 1)) << dump();
+  EXPECT_EQ(row(r), line_row(label + " 01/01/93")) << dump();
   expect_cursor(r, 19);
 
   const std::string long_amount = "1000000.000000000000";  // 20 characters
   console.type(entry("01/01/93") + entry("CK") + entry(long_amount) + "x");
   expect_waiting_in(run(step), step);
-  EXPECT_EQ(text(r, 31, n.insurance + 1),
-            blanks(n.insurance) + long_amount.substr(31 + n.insurance - 36, 1))
-      << dump();
+  EXPECT_EQ(row(r), line_row(padded(label + " 01/01/93", 18) + "CK")) << dump();
   expect_cursor(r, 36);
 
+  const std::string with_insurance = padded(label + " 01/01/93", 18) + padded("CK", 12) +
+                                     "     10.00";
   console.type(entry("01/01/93") + entry("CK") + entry("10") + entry(long_amount) + "x");
   expect_waiting_in(run(step), step);
-  EXPECT_EQ(text(r, 43, n.own + 1), blanks(n.own) + long_amount.substr(43 + n.own - 48, 1))
-      << dump();
+  EXPECT_EQ(row(r), line_row(with_insurance)) << dump();
   expect_cursor(r, 48);
+
+  // The whole line, with a refusal at each field on the way.
+  console.type(entry(long_date) + "x" + entry("01/01/93") + entry(long_check) + "x" +
+               entry("CK") + entry(long_amount) + "x" + entry("10") + entry(long_amount) +
+               "x" + entry("5"));
+  EXPECT_EQ(run_step(*program, step), (Step{StepKind::show_billing_file}));
+  char balance[16];
+  std::snprintf(balance, sizeof balance, "%10.2f", 1000.0 - 15 * k);
+  EXPECT_EQ(row(r), line_row(padded(with_insurance, 42) + "      5.00    " + balance)) << dump();
+  EXPECT_TRUE(attribute_run(screen, r, 1, 76, blue)) << dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLines, LineLayoutTest, ::testing::Range(1, 10));

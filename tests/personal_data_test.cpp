@@ -15,11 +15,6 @@ namespace {
 constexpr unsigned char normal = 0x1F;
 constexpr unsigned char bar = 0x4F;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 class PersonalDataTest : public FlowTest {
  protected:
   // One billing file on drive C, written the way the program appends it,
@@ -155,6 +150,25 @@ TEST_P(TextValueTest, ATextTooLongIsRefusedAndAskedAgain) {
   EXPECT_EQ(program->working.*c.value, short_value(c));
 }
 
+// A text refused far beyond its limit runs past its label, which the
+// refusal prints again; nothing of it may stay beside the value typed next.
+TEST_P(TextValueTest, ARefusedLongTextLeavesNothingOfItsEcho) {
+  const TextCase& c = GetParam();
+  const std::string key(1, c.key);
+  // Eight beyond the limit still ends in the value's own half of the row.
+  const std::string far_too_long =
+      c.date ? "\"1/31/1999" + std::string(c.limit - 3, ' ') + "\"" : std::string(c.limit + 8, 'L');
+  ASSERT_EQ(far_too_long.size(), c.limit + 8);
+  expect_keys_wait_in(key + far_too_long + "\rx" + short_value(c) + "\r",
+                      StepKind::personal_data_bar);
+  EXPECT_EQ(program->working.*c.value, short_value(c));
+  EXPECT_EQ(text(c.label_row, c.entry_column, static_cast<int>(far_too_long.size())),
+            padded(short_value(c), far_too_long.size()))
+      << dump();
+  EXPECT_TRUE(attribute_run(screen, c.label_row, c.entry_column,
+                            static_cast<int>(far_too_long.size()), normal));
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, TextValueTest, ::testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string("choice") + info.param.key; });
 
@@ -223,6 +237,13 @@ TEST_P(ChargesOutOfRangeTest, AreRefusedAndAskedAgain) {
   expect_keys_wait_in(refused + "x75\r", StepKind::personal_data_bar);
   EXPECT_FLOAT_EQ(program->working.total_charges, 75);
   EXPECT_EQ(text(3, 11, 11), "$     75.00");
+}
+
+// An amount refused with a long echo: what ran past the label goes too.
+TEST_F(PersonalDataTest, ARefusedLongChargesLeaveNothingOfTheirEcho) {
+  const std::string long_amount = std::string(22, '0') + "5E6";  // columns 12-36
+  expect_keys_wait_in("5" + long_amount + "\rx75\r", StepKind::personal_data_bar);
+  EXPECT_EQ(text(3, 1, 39), padded("5-CHARGES:$     75.00", 39)) << dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, ChargesOutOfRangeTest,

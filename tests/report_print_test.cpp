@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -470,8 +474,7 @@ TEST_F(ReportPrintTest, TheExactBytesOfEachFormat) {
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            1\n"
             "DUE FOR FOLLOW-UP          0\n"
-            "DAMAGED RECORDS            0\n"
-            "NUMBERS\n");
+            "DAMAGED RECORDS            0\n");
   EXPECT_EQ(print_ok({"open", "--format", "json", "--today", "2026-01-12"}).out,
             "{\"report\":\"open\",\"title\":\"OPEN ITEMS, OLDEST FIRST\",\"drive\":\"C\",\"as_of\":\"2026-01-12\",\n"
             "\"rows\":[\n"
@@ -533,7 +536,7 @@ TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
     EXPECT_EQ(printed.out, "") << c.line;
     ASSERT_EQ(lines_of(printed.err, "\n").size(), 1u) << printed.err;
     if (!c.line.empty()) {
-      EXPECT_EQ(printed.err, c.line + " (try 'tallyrun --help')\n");
+      EXPECT_EQ(printed.err, c.line + " (try --help)\n");
     } else {
       EXPECT_TRUE(printed.err.starts_with("tallyrun: the store on drive B cannot be read: ")) << printed.err;
     }
@@ -556,9 +559,28 @@ TEST_F(ReportPrintTest, AStoreThatCannotBeReadIsOneLineAndExitTwo) {
   printed = print({"summary"});
   EXPECT_EQ(printed.code, 2);
   EXPECT_EQ(printed.out, "");
-  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one: tallyrun --print summary C\n");
+  EXPECT_EQ(printed.err, "tallyrun: DRIVE.DAT names no data drive; give one after the report: summary C\n");
   EXPECT_FALSE(std::filesystem::is_empty(folder / "C")) << "nothing is made or changed";
   EXPECT_EQ(std::filesystem::file_size(folder / "DRIVE.DAT"), 0u);
+}
+
+// A store that another copy holds says so, with its drive and folder, as
+// the screens do once they give the terminal back; once it is let go, the
+// same print reads it.
+TEST_F(ReportPrintTest, AStoreInUseNamesItsDriveAndFolder) {
+  write_store(mixed_store());
+  const std::filesystem::path part = folder / "C" / "PART11.CLM";
+  const int held = ::open(part.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the other copy's lock";
+  const Printed printed = print({"open", "C", "--format", "csv"});
+  ::close(held);
+  EXPECT_EQ(printed.code, 2);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(printed.err, "tallyrun: drive C (" +
+                             std::filesystem::absolute(folder / "C").lexically_normal().string() +
+                             ") is in use: another copy of CLAIMPAD holds it\n");
+  print_ok({"open", "C", "--format", "csv"});
 }
 
 // Output that cannot be written (a full disk) is a failure, told in one line.
@@ -574,13 +596,26 @@ TEST_F(ReportPrintTest, OutputThatCannotBeWrittenExitsTwo) {
   EXPECT_EQ(read_back(err), "tallyrun: cannot write the report: No space left on device\n");
 }
 
+// The help asked of the print itself, as "claimpad report --help" asks it,
+// wherever it stands among the arguments: the help, and nothing refused.
+TEST_F(ReportPrintTest, HelpAmongThePrintsArgumentsIsTheHelp) {
+  write_store(mixed_store());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"open", "C", "--help"}, {"sumary", "-h"}}) {
+    const Printed printed = print(arguments);
+    EXPECT_EQ(printed.code, 0) << arguments[0];
+    EXPECT_EQ(printed.out, report::report_help_text());
+    EXPECT_EQ(printed.err, "");
+  }
+}
+
 // --help names every report there is, the formats and a crontab line, in
 // lines that fit a terminal of 80 columns.
 TEST(ReportPrintHelp, NamesEveryReportAndFitsEightyColumns) {
   const std::string help = report::report_help_text();
   for (const char* part : {"Usage: tallyrun --print REPORT [DRIVE]", "claimpad report REPORT",
                            "REPORT is one of: summary, open, providers, patients, aging, years, worklist.\n",
-                           "text", "csv", "json", "--today YYYY-MM-DD", "0 7 * * 1  cd $HOME"}) {
+                           "text", "csv", "json", "--today YYYY-MM-DD", "claimpad report worklist | mail"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   for (const std::string& line : lines_of(help, "\n")) EXPECT_LE(line.size(), 80u) << line;

@@ -18,11 +18,6 @@ namespace {
 
 using report::StepKind;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 BillingFile open_file(const std::string& date, const std::string& patient, double charges = 100) {
   return billing_file(date, patient, "VISIT", "DR WHO", charges);
 }

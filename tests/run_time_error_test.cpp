@@ -68,6 +68,18 @@ TEST(SystemCauseTest, ARefusalSaysWhyAndIsAlwaysTold) {
   ADD_FAILURE() << "raise_refusal did not raise";
 }
 
+// The one line of a command without the terminal: the notice is meant for
+// the user and wins over the system's words; a failure with neither still
+// says which it was.
+TEST(FailureReason, NoticeThenCauseThenNumber) {
+  const SystemCause cause{"open", "C/PART11.CLM", ENOENT};
+  EXPECT_EQ(failure_reason({21, ErrorSite::open_random, cause, "store refused: parts disagree"}),
+            "store refused: parts disagree");
+  EXPECT_EQ(failure_reason({21, ErrorSite::open_random, cause}),
+            "open C/PART11.CLM: No such file or directory");
+  EXPECT_EQ(failure_reason({34, ErrorSite::open_random}), "run-time error 34");
+}
+
 TEST_F(ErrorReportTest, ReportFromRow24Column55WrapsToRow25) {
   screen.move_cursor(24, 55);
   print_error_report(screen, {16, ErrorSite::chain_program});

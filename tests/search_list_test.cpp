@@ -19,11 +19,6 @@ constexpr unsigned char normal = 0x1F;
 constexpr unsigned char bar = 0x4F;
 constexpr char rule = static_cast<char>(205);
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 std::string patient_of(int n) { return "P" + std::to_string(n); }
 std::string reason_of(int n) { return "REASON " + std::to_string(n); }
 std::string provider_of(int n) { return "DR " + std::to_string(n); }

@@ -5,11 +5,9 @@
 #include "store/store_check.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +18,7 @@
 #include "store/file_figures.h"
 #include "store/journal.h"
 #include "store/store_reader.h"
+#include "support/command_run.h"
 #include "support/failures.h"
 #include "support/saved_journal.h"
 #include "support/store_fixture.h"
@@ -32,11 +31,7 @@ using namespace testing;  // the store fixture's names
 class StoreCheckTest : public StoreTest {
  protected:
   void store_records(int count) {
-    for (int n = 1; n <= count; ++n) {
-      BillingFile file = sample_file();
-      file.patient = "P" + std::to_string(n);
-      append(file);
-    }
+    append_numbered(count);
     files.close_file(0);
   }
   std::vector<std::string> names_in(const std::filesystem::path& path) const {
@@ -51,26 +46,9 @@ class StoreCheckTest : public StoreTest {
   RepairReport repair() { return repair_store(file_system, folder.string(), "BACKUP-TEST"); }
 
   // A command as main runs it, on drive C = the folder; its output and code.
-  struct Run {
-    int code;
-    std::string out, err;
-  };
+  using Run = CommandRun;
   Run command(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "claimpad");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    char *out_text = nullptr, *err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    FILE* out = open_memstream(&out_text, &out_size);
-    FILE* err = open_memstream(&err_text, &err_size);
-    const int code = run_store_command(static_cast<int>(argv.size()), argv.data(), file_system,
-                                       drives, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    Run run{code, out_text, err_text};
-    std::free(out_text);
-    std::free(err_text);
-    return run;
+    return run_command(run_store_command, std::move(arguments), file_system, drives);
   }
 };
 

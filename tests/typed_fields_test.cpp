@@ -23,10 +23,6 @@ const char* const part_files[] = {"C/PART11.CLM", "C/PART22.CLM", "C/PART33.CLM"
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 std::string entry(const std::string& text) { return text + "\r"; }
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 std::string message_line(const std::string& message) {
   return padded(message, 79);
 }

@@ -22,11 +22,6 @@ constexpr unsigned char bar = 0x4F;
 const char* const part_files[] = {"C/PART11.CLM", "C/PART22.CLM", "C/PART33.CLM",
                                   "C/PART44.CLM", "C/PART55.CLM", "C/PART66.CLM"};
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 BillingFile sample_file(const std::string& patient, double total_charges) {
   BillingFile file;
   clear_billing_file(file);

@@ -62,8 +62,8 @@ std::string help_text(const DataDrives& drives) {
   text +=
       "CLAIMPAD_DRIVE_A, CLAIMPAD_DRIVE_B and CLAIMPAD_DRIVE_C name other folders.\n"
       "\n"
-      "Example crontab line, the open bills mailed every Monday at seven:\n"
-      "  0 7 * * 1  cd $HOME && claimpad report open | mail -s 'Open bills' $USER\n"
+      "Example crontab line, the bills due for follow-up mailed every morning:\n"
+      "  0 7 * * *  cd $HOME && claimpad report worklist | mail -s 'Due' $USER\n"
       "\n"
       "Main menu keys: N new billing file, V view and edit, S search list,\n"
       "F find, C change the data drive, R reports, Q or Esc quit. See claimpad(1).\n"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "claimpad/command_drive.h"
 #include "core/failure.h"
 #include "store/data_drive.h"
-#include "store/drive_key.h"
 #include "store/file_finder.h"
 #include "store/file_system.h"
 #include "store/store_reader.h"
@@ -54,30 +54,18 @@ int run_find_command(int argc, char** argv, FileSystem& files, const DataDrives&
     std::fprintf(err, "claimpad: a find text is at most %zu characters\n", longest_find_text);
     return exit_unread;
   }
-  std::optional<int> drive;
-  if (argc == 4) {
-    drive = drive_of_argument(argv[3]);
-    if (!drive) {
-      std::fprintf(err, "claimpad: %s is no drive: give A, B or C\n", argv[3]);
-      return exit_unread;
-    }
-  } else {
-    drive = drive_of_key(peek_drive_file(files));
-    if (!drive) {
-      std::fprintf(err, "claimpad: %s names no data drive; give one: claimpad --find TEXT C\n",
-                   drive_file_name);
-      return exit_unread;
-    }
-  }
   std::vector<FoundFile> matches;
+  // DRIVE.DAT is read inside the same guard as the store: one that cannot
+  // be read is a refusal like an unreadable part.
   try {
+    const std::optional<int> drive =
+        command_drive(argc == 4 ? argv[3] : nullptr, files, "--find TEXT", err);
+    if (!drive) return exit_unread;
     StoreReader reader(files, drives);
     reader.open(std::string(1, static_cast<char>('A' + *drive)) + ":");
     matches = find_billing_files(reader, text);
   } catch (const RunTimeError& error) {
-    std::string why = error.notice.empty() ? describe_cause(error.cause) : error.notice;
-    if (why.empty()) why = "run-time error " + std::to_string(error.number);
-    std::fprintf(err, "claimpad: the store cannot be read: %s\n", why.c_str());
+    std::fprintf(err, "claimpad: the store cannot be read: %s\n", failure_reason(error).c_str());
     return exit_unread;
   }
   std::fputs("file\tdate\tpatient\tprovider\topen_balance\tmatched\n", out);

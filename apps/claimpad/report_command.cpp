@@ -21,8 +21,7 @@ int run_report_command(int argc, char** argv, std::FILE* err) {
     const int error = errno;
     why = describe_cause({"execve", hand_off.file_name, error});
   } catch (const RunTimeError& error) {
-    why = error.notice.empty() ? describe_cause(error.cause) : error.notice;
-    if (why.empty()) why = "run-time error " + std::to_string(error.number);
+    why = failure_reason(error);
   }
   std::fprintf(err, "claimpad: the report program cannot be started: %s\n", why.c_str());
   return exit_failure;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "claimpad/file_list.h"
 #include "claimpad/steps.h"
 #include "core/amount.h"
 #include "store/drive_key.h"
@@ -27,11 +28,9 @@ constexpr std::string_view nothing_matches = "NO BILLING FILE MATCHES";
 
 constexpr std::string_view list_heading =
     "FILE  DATE       PATIENT     PROVIDER                 BALANCE  MATCHED";
-constexpr unsigned char rule_character = 205;  // the double horizontal line
 constexpr int rule_length = 72;
 constexpr int first_row = 3;
 constexpr int page_size = 20;
-constexpr std::string_view number_prompt = "ENTER FILE # OR <RETURN> FOR MENU:              ";
 
 // Where each column of a match begins; the balance ends at column 62.
 constexpr int date_column = 7;
@@ -82,15 +81,6 @@ std::string balance_text(Cents open) {
   return text;
 }
 
-void show_heading(Program& program) {
-  TextScreen& screen = program.screen;
-  screen.set_color(screen_blue);
-  screen.clear_window();
-  print_line_at(program, 1, 1, list_heading);
-  for (int i = 0; i < rule_length; ++i) screen.put_char(rule_character);
-  screen.line_end();
-}
-
 void show_match(Program& program, int row, const FoundFile& match) {
   print_at(program, row, 1, "#");
   program.screen.print_text(std::to_string(match.number));
@@ -102,7 +92,7 @@ void show_match(Program& program, int row, const FoundFile& match) {
 }
 
 void show_page(Program& program, const std::vector<FoundFile>& matches, std::size_t first) {
-  show_heading(program);
+  show_list_heading(program, list_heading, rule_length);
   if (matches.empty()) print_line_at(program, first_row, 1, nothing_matches);
   const std::size_t last = std::min(matches.size(), first + page_size);
   for (std::size_t i = first; i < last; ++i) {
@@ -120,12 +110,8 @@ const FoundFile* match_numbered(const std::vector<FoundFile>& matches, float num
 // Asks for the number of a match until one is given; nothing for Enter
 // alone.
 std::optional<int> ask_match(Program& program, const std::vector<FoundFile>& matches) {
-  TextScreen& screen = program.screen;
   while (true) {
-    screen.set_color(bar_red);
-    print_at(program, 24, 20, number_prompt);
-    const std::optional<float> number = typed_file_number(program.entry.input_number());
-    screen.set_color(screen_blue);
+    const std::optional<float> number = ask_listed_file_number(program);
     if (number && *number == 0) {
       program.entry.clear_message();
       return std::nullopt;
@@ -151,11 +137,7 @@ Step show_find(Program& program, const Step&) {
   while (true) {
     show_page(program, matches, first);
     if (const std::optional<int> number = ask_match(program, matches)) {
-      screen.set_color(screen_blue);
-      screen.clear_window();
-      program.shown_file_number = static_cast<float>(*number);
-      program.store.load_billing_file(program.working, *number);
-      return {StepKind::show_billing_file};
+      return open_in_view(program, static_cast<float>(*number));
     }
     first += page_size;
     if (first >= matches.size()) return {StepKind::show_main_menu};

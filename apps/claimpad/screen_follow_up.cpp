@@ -1,11 +1,14 @@
 // The follow-up editor: lists the claim number, status, follow-up date and
-// note of the working billing file and replaces one at a time, in the way
-// of the personal-data editor; and the same four on the view. Changes stay
-// in the working copy until the user saves from the action bar.
+// note of the working billing file and replaces one at a time, as the
+// personal-data editor does (claimpad/numbered_editor.h); and the same four
+// on the view. Changes stay in the working copy until the user saves from
+// the action bar.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "claimpad/numbered_editor.h"
 #include "claimpad/steps.h"
 #include "store/billing_layout.h"
 #include "store/follow_up.h"
@@ -14,34 +17,27 @@ namespace claimpad {
 
 namespace {
 
-constexpr std::string_view which_question =
-    "                             WHICH # DO YOU WANT TO CHANGE?                    ";
-constexpr std::string_view change_bar =
-    "                              E/EDIT      M/MENU                  ";
 constexpr std::string_view status_choices =
     "    1/NOT SENT  2/SENT  3/PENDING  4/DENIED  5/APPEALED  6/PAID  7/CLOSED      ";
 static_assert(status_choices.size() == 79);
-constexpr std::string_view too_long = "TOO LONG  - PRESS ANY KEY";
 
-// One text value of the list: its row, its label with blanks over the
-// value, where it is typed, how long it may be, and whether it must be a
-// date (or empty).
+// One text value of the list: where it is asked (its label with blanks
+// over the value, always from column 1) and the value it replaces.
 struct TextChoice {
-  int row;
-  std::string_view label;
-  int entry_column;
-  int limit;
+  NumberedText place;
   std::string FollowUp::*value;
-  bool date = false;
 };
 
-constexpr TextChoice claim_choice{1, "1-CLAIM #:                     ", 12,
-                                  claim_number_field.typed_limit, &FollowUp::claim_number};
-constexpr TextChoice date_choice{2, "3-FOLLOW-UP DATE:           ", 19,
-                                 follow_up_date_field.typed_limit, &FollowUp::date, true};
+constexpr TextChoice claim_choice{
+    {1, 1, "1-CLAIM #:                     ", 12, claim_number_field.typed_limit},
+    &FollowUp::claim_number};
+constexpr TextChoice date_choice{
+    {2, 1, "3-FOLLOW-UP DATE:           ", 19, follow_up_date_field.typed_limit, true},
+    &FollowUp::date};
 constexpr TextChoice note_choice{
-    3, "4-NOTE:                                                             ", 9,
-    note_field.typed_limit, &FollowUp::note};
+    {3, 1, "4-NOTE:                                                             ", 9,
+     note_field.typed_limit},
+    &FollowUp::note};
 
 constexpr int status_row = 1;
 constexpr int status_column = 40;
@@ -63,19 +59,19 @@ void show_list(Program& program) {
     program.screen.print_text(value);
     program.screen.line_end();
   };
-  show(claim_choice.row, "1-CLAIM #: ", follow_up.claim_number);
+  show(claim_choice.place.row, "1-CLAIM #: ", follow_up.claim_number);
   show_status(program);
-  show(date_choice.row, "3-FOLLOW-UP DATE: ", follow_up.date);
-  show(note_choice.row, "4-NOTE: ", follow_up.note);
+  show(date_choice.place.row, "3-FOLLOW-UP DATE: ", follow_up.date);
+  show(note_choice.place.row, "4-NOTE: ", follow_up.note);
 }
 
 // The row of a text up to the status beside the claim number, or all of it.
 int row_width(const TextChoice& choice) {
-  return choice.row == status_row ? status_column - 1 : 79;
+  return choice.place.row == status_row ? status_column - 1 : 79;
 }
 
 void blank_row(Program& program, const TextChoice& choice) {
-  program.screen.move_cursor(choice.row, 1);
+  program.screen.move_cursor(choice.place.row, 1);
   program.screen.print_spaces(row_width(choice));
   program.screen.line_end();
 }
@@ -84,7 +80,7 @@ void blank_row(Program& program, const TextChoice& choice) {
 // blanked for the label to come back.
 void refuse_at(Program& program, const TextChoice& choice, std::string_view message) {
   blank_row(program, choice);
-  print_line_at(program, choice.row, 1, message);
+  print_line_at(program, choice.place.row, 1, message);
   program.screen.read_key();
   blank_row(program, choice);
 }
@@ -92,23 +88,11 @@ void refuse_at(Program& program, const TextChoice& choice, std::string_view mess
 // Asks a text value until it fits its limit (and, for the date, is a real
 // date or empty).
 void change_text(Program& program, const TextChoice& choice) {
-  TextScreen& screen = program.screen;
-  while (true) {
-    print_line_at(program, choice.row, 1, choice.label);
-    screen.move_cursor(choice.row, choice.entry_column);
-    // A date that is no date is refused by the entry itself, on the
-    // message line, as every date field is.
-    // Without an abandon question the entry always gives a text.
-    EntryRules rules;
-    rules.date = choice.date;
-    std::string typed = *program.entry.input_text(rules);
-    if (static_cast<int>(typed.size()) > choice.limit) {
-      refuse_at(program, choice, too_long);
-      continue;
-    }
-    program.working.follow_up.*choice.value = std::move(typed);
-    return;
+  std::optional<std::string> typed;
+  while (!(typed = ask_numbered_text(program, choice.place))) {
+    refuse_at(program, choice, too_long_to_keep);
   }
+  program.working.follow_up.*choice.value = std::move(*typed);
 }
 
 // One key chooses the status; Enter or Esc keeps the one there is.
@@ -150,15 +134,7 @@ void show_follow_up(Program& program) {
 }
 
 Step edit_follow_up(Program& program, const Step&) {
-  TextScreen& screen = program.screen;
-  screen.set_color(screen_blue);
-  screen.clear_window();
-  show_list(program);
-  screen.set_color(bar_red);
-  print_line_at(program, 24, 1, which_question);
-  screen.set_color(screen_blue);
-
-  switch (screen.read_key()) {
+  switch (ask_which_number(program, show_list)) {
     case '1': change_text(program, claim_choice); break;
     case '2': change_status(program); break;
     case '3': change_text(program, date_choice); break;
@@ -170,27 +146,12 @@ Step edit_follow_up(Program& program, const Step&) {
 
 Step follow_up_bar(Program& program, const Step&) {
   TextScreen& screen = program.screen;
-  screen.set_color(bar_red);
   // The bar stands on the question's red row, whichever bar was there
   // before (the status choices are longer than this one).
+  screen.set_color(bar_red);
   screen.move_cursor(24, 1);
-  screen.print_spaces(static_cast<int>(which_question.size()));
-  print_line_at(program, 24, 1, change_bar);
-  screen.set_color(screen_blue);
-  while (true) {
-    switch (screen.read_key()) {
-      case 'm':
-      case 'M':
-      case key_esc:
-        screen.clear_window();
-        return {StepKind::show_billing_file};
-      case 'e':
-      case 'E':
-        return {StepKind::edit_follow_up};
-      default:
-        break;
-    }
-  }
+  screen.print_spaces(static_cast<int>(which_number_question.size()));
+  return offer_change_or_menu(program, StepKind::edit_follow_up);
 }
 
 }  // namespace claimpad

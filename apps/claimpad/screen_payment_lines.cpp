@@ -54,6 +54,14 @@ void print_label(Program& program, int k) {
   screen.line_end();
 }
 
+// A typed value the line cannot keep: the bar, then its echo goes, so that
+// nothing of it is left beside the value typed next (the blanks of the
+// table do not reach the end of a long echo).
+void refuse_typed_value(Program& program) {
+  show_out_of_range_bar(program);
+  program.entry.erase_echo();
+}
+
 // What one field of the line gave: a value, a refusal after which the
 // caller asks again, or the abandoned new billing file.
 template <typename Value>
@@ -77,7 +85,7 @@ Typed<std::string> take_text(Program& program, int row, int column, int limit,
   std::optional<std::string> text = program.entry.input_text(rules);
   if (!text) return {Typed<std::string>::Kind::abandoned, {}};
   if (static_cast<int>(text->size()) <= limit) return {Typed<std::string>::Kind::value, *text};
-  show_out_of_range_bar(program);
+  refuse_typed_value(program);
   return {};
 }
 
@@ -99,7 +107,7 @@ std::optional<double> take_amount(Program& program, int row, int typed_column, i
       program.screen.line_end();
       return *amount;
     }
-    show_out_of_range_bar(program);
+    refuse_typed_value(program);
     print_blanks_at(program, row, shown_column, blanks);
   }
 }

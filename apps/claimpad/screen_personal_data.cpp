@@ -1,12 +1,13 @@
 // The personal-data editor: lists the six header values of the working
 // billing file and replaces one at a time, then offers another change or the
-// way back to the display. Changes stay in the working copy until the user
-// saves from the action bar.
+// way back to the display (claimpad/numbered_editor.h). Changes stay in the
+// working copy until the user saves from the action bar.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "claimpad/numbered_editor.h"
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
@@ -17,40 +18,31 @@ namespace claimpad {
 
 namespace {
 
-constexpr std::string_view which_question =
-    "                             WHICH # DO YOU WANT TO CHANGE?                    ";
-constexpr std::string_view change_bar =
-    "                              E/EDIT      M/MENU                  ";
-constexpr std::string_view too_long = "TOO LONG  - PRESS ANY KEY";
 constexpr std::string_view figure_too_large = "FIGURE TOO LARGE-PRESS ANY KEY     ";
 constexpr int figure_message_column = 30;
 constexpr int figure_message_blanks = 44;
 
-// One text value of the list: where its label is printed, where it is typed
-// and how long it may be. The limits are the field table's, as in the
-// new-file entry, so a value is never cut short when the billing file is
-// written.
+// One text value of the list: where it is asked and the value it replaces.
+// The limits are the field table's, as in the new-file entry, so a value is
+// never cut short when the billing file is written; the dates are real
+// dates or nothing, as in a new billing file.
 struct TextChoice {
-  int label_row;
-  int label_column;
-  std::string_view label;
-  int entry_column;
-  int limit;
+  NumberedText place;
   std::string BillingFile::*value;
-  bool date = false;  // a real date or nothing, as in a new billing file
 };
 
 constexpr TextChoice date_choice{
-    1, 1, "1-DATE:         ", 9, header_date_field.typed_limit, &BillingFile::date, true};
+    {1, 1, "1-DATE:         ", 9, header_date_field.typed_limit, true}, &BillingFile::date};
 constexpr TextChoice patient_choice{
-    1, 40, "2-PATIENT:           ", 51, patient_field.typed_limit, &BillingFile::patient};
+    {1, 40, "2-PATIENT:           ", 51, patient_field.typed_limit}, &BillingFile::patient};
 constexpr TextChoice reason_choice{
-    2, 1, "3-REASON:                     ", 10, reason_field.typed_limit, &BillingFile::reason};
-constexpr TextChoice provider_choice{2,  40, "4-PROVIDER:                     ",
-                                     52, provider_field.typed_limit, &BillingFile::provider};
-constexpr TextChoice account_choice{3,  40, "6-ACCOUNT #:                   ",
-                                    53, account_number_field.typed_limit,
-                                    &BillingFile::account_number};
+    {2, 1, "3-REASON:                     ", 10, reason_field.typed_limit}, &BillingFile::reason};
+constexpr TextChoice provider_choice{
+    {2, 40, "4-PROVIDER:                     ", 52, provider_field.typed_limit},
+    &BillingFile::provider};
+constexpr TextChoice account_choice{
+    {3, 40, "6-ACCOUNT #:                   ", 53, account_number_field.typed_limit},
+    &BillingFile::account_number};
 
 constexpr std::string_view charges_label = "5-CHARGES:                      ";
 constexpr int charges_row = 3;
@@ -92,24 +84,21 @@ void show_list(Program& program) {
 // with the message at the label and a key press.
 void change_text(Program& program, const TextChoice& choice) {
   TextScreen& screen = program.screen;
-  while (true) {
-    print_line_at(program, choice.label_row, choice.label_column, choice.label);
-    screen.move_cursor(choice.label_row, choice.entry_column);
-    EntryRules rules;
-    rules.date = choice.date;
-    std::string typed = *program.entry.input_text(rules);
-    if (static_cast<int>(typed.size()) <= choice.limit) {
-      program.working.*choice.value = std::move(typed);
-      return;
-    }
-    print_line_at(program, choice.label_row, choice.label_column, too_long);
+  const NumberedText& place = choice.place;
+  std::optional<std::string> typed;
+  while (!(typed = ask_numbered_text(program, place))) {
+    print_line_at(program, place.row, place.column, too_long_to_keep);
     screen.read_key();
+    // A long echo runs past the label, which alone would leave its end
+    // beside the value typed next.
+    program.entry.erase_echo();
     // The date and patient labels are shorter than the message, so the
     // message is taken away before the label comes back.
-    screen.move_cursor(choice.label_row, choice.label_column);
-    screen.print_spaces(static_cast<int>(too_long.size()));
+    screen.move_cursor(place.row, place.column);
+    screen.print_spaces(static_cast<int>(too_long_to_keep.size()));
     screen.line_end();
   }
+  program.working.*choice.value = std::move(*typed);
 }
 
 // Asks the total charges until they lie in the range every amount keeps.
@@ -130,6 +119,7 @@ void change_total_charges(Program& program) {
     print_line_at(program, 24, figure_message_column, figure_too_large);
     screen.set_color(screen_blue);
     screen.read_key();
+    program.entry.erase_echo();
     screen.move_cursor(24, figure_message_column);
     screen.print_spaces(figure_message_blanks);
     screen.line_end();
@@ -139,15 +129,7 @@ void change_total_charges(Program& program) {
 }  // namespace
 
 Step edit_personal_data(Program& program, const Step&) {
-  TextScreen& screen = program.screen;
-  screen.set_color(screen_blue);
-  screen.clear_window();
-  show_list(program);
-  screen.set_color(bar_red);
-  print_line_at(program, 24, 1, which_question);
-  screen.set_color(screen_blue);
-
-  switch (screen.read_key()) {
+  switch (ask_which_number(program, show_list)) {
     case '1': change_text(program, date_choice); break;
     case '2': change_text(program, patient_choice); break;
     case '3': change_text(program, reason_choice); break;
@@ -156,7 +138,7 @@ Step edit_personal_data(Program& program, const Step&) {
     case '6':
       change_text(program, account_choice);
       program.entry.erase_echo();
-      print_line_at(program, account_choice.label_row, account_choice.entry_column,
+      print_line_at(program, account_choice.place.row, account_choice.place.entry_column,
                     program.working.account_number);
       break;
     default: show_total_charges(program); break;
@@ -165,25 +147,7 @@ Step edit_personal_data(Program& program, const Step&) {
 }
 
 Step personal_data_bar(Program& program, const Step&) {
-  TextScreen& screen = program.screen;
-  screen.set_color(bar_red);
-  print_line_at(program, 24, 1, change_bar);
-  screen.set_color(screen_blue);
-  while (true) {
-    switch (screen.read_key()) {
-      case 'm':
-      case 'M':
-      case key_esc:
-        screen.set_color(screen_blue);
-        screen.clear_window();
-        return {StepKind::show_billing_file};
-      case 'e':
-      case 'E':
-        return {StepKind::edit_personal_data};
-      default:
-        break;
-    }
-  }
+  return offer_change_or_menu(program, StepKind::edit_personal_data);
 }
 
 }  // namespace claimpad

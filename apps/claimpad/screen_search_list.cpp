@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "claimpad/file_list.h"
 #include "claimpad/steps.h"
 #include "console/number_print.h"
 #include "core/number_format.h"
@@ -20,11 +21,9 @@ namespace {
 
 constexpr std::string_view list_heading =
     "FILE  DATE       PATIENT     REASON                PROVIDER";
-constexpr unsigned char rule_character = 205;  // the double horizontal line
 constexpr int first_rule_length = 73;
 constexpr int later_rule_length = 71;
 constexpr int page_size = 20;
-constexpr std::string_view number_prompt = "ENTER FILE # OR <RETURN> FOR MENU:              ";
 constexpr std::string_view out_of_range = "NUMBER OUT OF RANGE. PLEASE TRY AGAIN.";
 constexpr std::string_view more_or_menu = "L/LIST MORE FILES OR M/MAIN MENU ";
 // The damaged mark stands after the provider, which ends in column 71.
@@ -34,15 +33,6 @@ struct Page {
   int first;
   int last;
 };
-
-void show_heading(Program& program, int rule_length) {
-  TextScreen& screen = program.screen;
-  screen.set_color(screen_blue);
-  screen.clear_window();
-  print_line_at(program, 1, 1, list_heading);
-  for (int i = 0; i < rule_length; ++i) screen.put_char(rule_character);
-  screen.line_end();
-}
 
 // One line per billing file of the page, from one read of each part the
 // page needs. The first file is listed even when the page is empty (an
@@ -77,10 +67,7 @@ void list_page(Program& program, const Page& page) {
 float ask_file_number(Program& program, const Page& page) {
   TextScreen& screen = program.screen;
   while (true) {
-    screen.set_color(bar_red);
-    print_at(program, 24, 20, number_prompt);
-    const std::optional<float> number = typed_file_number(program.entry.input_number());
-    screen.set_color(screen_blue);
+    const std::optional<float> number = ask_listed_file_number(program);
     if (number && (*number == 0 || (*number >= page.first && *number <= page.last))) {
       return *number;
     }
@@ -110,21 +97,14 @@ bool wants_next_page(Program& program, const Page& page) {
 }  // namespace
 
 Step show_search_list(Program& program, const Step&) {
-  TextScreen& screen = program.screen;
-  show_heading(program, first_rule_length);
+  show_list_heading(program, list_heading, first_rule_length);
   Page page{1, std::min(page_size, program.billing_file_count)};
   while (true) {
     list_page(program, page);
     const float number = ask_file_number(program, page);
-    if (number != 0) {
-      screen.set_color(screen_blue);
-      screen.clear_window();
-      program.shown_file_number = number;
-      program.store.load_billing_file(program.working, number);
-      return {StepKind::show_billing_file};
-    }
+    if (number != 0) return open_in_view(program, number);
     if (!wants_next_page(program, page)) return {StepKind::show_main_menu};
-    show_heading(program, later_rule_length);
+    show_list_heading(program, list_heading, later_rule_length);
     page.first += page_size;
     page.last = std::min(page.last + page_size, program.billing_file_count);
   }

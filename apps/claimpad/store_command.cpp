@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "claimpad/command_drive.h"
 #include "core/failure.h"
 #include "store/billing_file.h"
 #include "store/billing_layout.h"
 #include "store/data_drive.h"
-#include "store/drive_key.h"
 #include "store/file_system.h"
 #include "store/journal.h"
 #include "store/store_check.h"
@@ -222,21 +222,9 @@ int run_store_command(int argc, char** argv, FileSystem& files, const DataDrives
     return exit_unchecked;
   }
   try {
-    std::optional<int> drive;
-    if (argc == 3) {
-      drive = drive_of_argument(argv[2]);
-      if (!drive) {
-        std::fprintf(err, "claimpad: %s is no drive: give A, B or C\n", argv[2]);
-        return exit_unchecked;
-      }
-    } else {
-      drive = drive_of_key(peek_drive_file(files));
-      if (!drive) {
-        std::fprintf(err, "claimpad: %s names no data drive; give one: claimpad %s C\n",
-                     drive_file_name, argv[1]);
-        return exit_unchecked;
-      }
-    }
+    const std::optional<int> drive =
+        command_drive(argc == 3 ? argv[2] : nullptr, files, option, err);
+    if (!drive) return exit_unchecked;
     const char letter = static_cast<char>('A' + *drive);
     const std::string folder = drives.folder_of(*drive);
     if (!files.exists(folder)) {

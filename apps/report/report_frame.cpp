@@ -98,6 +98,15 @@ std::string count_cell(long long count, int width) {
   return right_aligned(std::to_string(count), width);
 }
 
+HeadingRow& HeadingRow::left(int column, std::string_view name) {
+  row_.replace(static_cast<std::size_t>(column - 1), name.size(), name);
+  return *this;
+}
+
+HeadingRow& HeadingRow::right(int column, int width, std::string_view name) {
+  return left(column + width - static_cast<int>(name.size()), name);
+}
+
 bool turn_page(Paging& paging, int rows, KeyPress key) {
   if (key == 'n' || key == 'N') {
     if (paging.page + 1 < paging.pages(rows)) ++paging.page;

@@ -24,7 +24,6 @@ namespace claimpad::report {
 
 namespace {
 
-constexpr int first_row = 3;
 constexpr int page_size = 20;
 // Five figures beside the name in 80 columns: the name keeps 18 of its 20
 // bytes, and an amount drops its thousands commas where they do not fit
@@ -60,8 +59,7 @@ class GroupTable {
     }
     Group& group = groups_.emplace_back();
     group.key = key;
-    group.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), group.shown.size()));
-    std::memcpy(group.shown.data(), shown.data(), group.shown_length);
+    group.shown.keep(shown);
     slots_[slot] = {h, static_cast<std::uint32_t>(groups_.size())};
     return group;
   }
@@ -110,17 +108,14 @@ class GroupTable {
 using Groups = PagedOrder<Group, ShownFirst>;
 
 std::string heading(std::string_view name) {
-  std::string row(screen_columns, ' ');
-  const auto right = [&row](int column, int width, std::string_view label) {
-    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
-  };
-  row.replace(0, name.size(), name);
-  right(files_column, files_width, "FILES");
-  right(charges_column, amount_width, "CHARGES");
-  right(paid_column, amount_width, "PAID");
-  right(open_column, amount_width, "OPEN BALANCE");
-  right(net_column, amount_width, "NET");
-  return row;
+  return HeadingRow()
+      .left(1, name)
+      .right(files_column, files_width, "FILES")
+      .right(charges_column, amount_width, "CHARGES")
+      .right(paid_column, amount_width, "PAID")
+      .right(open_column, amount_width, "OPEN BALANCE")
+      .right(net_column, amount_width, "NET")
+      .text();
 }
 
 void show_figures(Program& program, int row, const Group& group) {
@@ -148,19 +143,15 @@ Step show_groups(Program& program, std::string_view title, std::string_view colu
   const int shown_rows = rows == 0 ? 0 : rows + 1;
   Paging paging{0, page_size};
   while (true) {
-    draw_frame(program, title);
-    print_at(program, 2, 1, heading(column_name));
-    if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILES.");
-    for (int i = paging.first(shown_rows); i < paging.last(shown_rows); ++i) {
-      const int row = first_row + i - paging.first(shown_rows);
-      if (i == rows) {
-        print_at(program, row, name_column, "TOTAL");
-        show_figures(program, row, total);
-      } else {
-        show_group(program, row, groups.at(static_cast<std::size_t>(i)));
-      }
-    }
-    show_note(program, page_note(paging, shown_rows));
+    show_list_page(program, {title, heading(column_name), shown_rows, "NO BILLING FILES."},
+                   paging, [&](int row, int i) {
+                     if (i == rows) {
+                       print_at(program, row, name_column, "TOTAL");
+                       show_figures(program, row, total);
+                     } else {
+                       show_group(program, row, groups.at(static_cast<std::size_t>(i)));
+                     }
+                   });
     const KeyPress key = program.screen.read_key();
     if (turn_page(paging, shown_rows, key)) continue;
     if (const std::optional<Step> next = step_of_key(key)) return *next;

@@ -24,7 +24,6 @@ namespace claimpad::report {
 
 namespace {
 
-constexpr int first_row = 3;
 constexpr int page_size = 20;
 constexpr int no_day = open_item_no_day;  // sorts a file with no date after every date
 
@@ -63,25 +62,17 @@ std::string_view text_of(const std::array<char, N>& kept, int width) {
   return {kept.data(), std::min(N, static_cast<std::size_t>(width))};
 }
 
-// The column names over the columns: texts from their left edge, numbers
-// to their right edge.
 std::string heading() {
-  std::string row(screen_columns, ' ');
-  const auto left = [&row](int column, std::string_view name) {
-    row.replace(static_cast<std::size_t>(column - 1), name.size(), name);
-  };
-  const auto right = [&left](int column, int width, std::string_view name) {
-    left(column + width - static_cast<int>(name.size()), name);
-  };
-  right(number_column, number_width, "FILE");
-  left(date_column, "DATE");
-  left(patient_column, "PATIENT");
-  left(provider_column, "PROVIDER");
-  right(charges_column, amount_width, "CHARGES");
-  right(paid_column, amount_width, "PAID");
-  right(open_column, amount_width, "OPEN");
-  right(age_column, age_width, "AGE");
-  return row;
+  return HeadingRow()
+      .right(number_column, number_width, "FILE")
+      .left(date_column, "DATE")
+      .left(patient_column, "PATIENT")
+      .left(provider_column, "PROVIDER")
+      .right(charges_column, amount_width, "CHARGES")
+      .right(paid_column, amount_width, "PAID")
+      .right(open_column, amount_width, "OPEN")
+      .right(age_column, age_width, "AGE")
+      .text();
 }
 
 std::string age_text(const OpenItem& item, const CalendarDate& today) {
@@ -111,15 +102,13 @@ std::string_view order_name(Order order) {
 
 void show_page(Program& program, const std::vector<OpenItem>& items, OpenItemOrder& sorted,
                const Paging& paging, Order order) {
-  draw_frame(program, "OPEN ITEMS, " + std::string(order_name(order)));
-  print_at(program, 2, 1, heading());
-  const int rows = static_cast<int>(items.size());
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO BILLING FILE IS OPEN.");
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    show_item(program, first_row + i - paging.first(rows),
-              open_item_at(items, sorted, static_cast<std::size_t>(i)));
-  }
-  show_note(program, page_note(paging, rows) + "   D/OLDEST L/LARGEST F/FILE #");
+  const std::string title = "OPEN ITEMS, " + std::string(order_name(order));
+  show_list_page(program,
+                 {title, heading(), static_cast<int>(items.size()), "NO BILLING FILE IS OPEN.",
+                  "   D/OLDEST L/LARGEST F/FILE #"},
+                 paging, [&](int row, int i) {
+                   show_item(program, row, open_item_at(items, sorted, static_cast<std::size_t>(i)));
+                 });
 }
 
 }  // namespace

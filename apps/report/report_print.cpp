@@ -11,6 +11,7 @@
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/drive_key.h"
+#include "store/store_in_use.h"
 
 namespace claimpad::report {
 
@@ -115,7 +116,9 @@ std::optional<PrintRequest> read_request(std::span<const char* const> arguments,
 }
 
 int refuse(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "tallyrun: %s (try 'tallyrun --help')\n", why.c_str());
+  // Run as `claimpad report` (installed, where no tallyrun command exists)
+  // or as tallyrun --print: the hint names neither, and --help works in both.
+  std::fprintf(err, "tallyrun: %s (try --help)\n", why.c_str());
   return exit_failure;
 }
 
@@ -123,6 +126,15 @@ int refuse(std::FILE* err, const std::string& why) {
 
 int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
               const CalendarDate& today, std::FILE* out, std::FILE* err) {
+  // "claimpad report --help" reaches the print with the help among its
+  // arguments: the help, as for tallyrun --help.
+  for (const std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      const std::string help = report_help_text();
+      std::fputs(help.c_str(), out);
+      return std::fflush(out) == 0 ? exit_orderly : exit_failure;
+    }
+  }
   std::string refusal;
   const std::optional<PrintRequest> request = read_request(arguments, today, refusal);
   if (!request) return refuse(err, refusal);
@@ -135,7 +147,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     const std::optional<int> drive =
         request->drive ? request->drive : drive_of_key(peek_drive_file(files));
     if (!drive) {
-      std::fprintf(err, "tallyrun: %s names no data drive; give one: tallyrun --print %s C\n",
+      std::fprintf(err, "tallyrun: %s names no data drive; give one after the report: %s C\n",
                    drive_file_name, std::string(request->report->name).c_str());
       return exit_failure;
     }
@@ -144,10 +156,13 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     const PrintTable table = request->report->make(program);
     printed = format_table(table, request->format, {letter, request->today});
   } catch (const RunTimeError& error) {
-    std::string why = error.notice;
-    if (why.empty()) why = describe_cause(error.cause);
-    if (why.empty()) why = "run-time error " + std::to_string(error.number);
-    std::fprintf(err, "tallyrun: the store on drive %c cannot be read: %s\n", letter, why.c_str());
+    // A store that another copy holds is told as the screens tell it.
+    if (held_by_another_copy(error.cause)) {
+      std::fputs(store_in_use_line("tallyrun", program.drive_prefix, error.cause).c_str(), err);
+      return exit_failure;
+    }
+    std::fprintf(err, "tallyrun: the store on drive %c cannot be read: %s\n", letter,
+                 failure_reason(error).c_str());
     return exit_failure;
   }
   if (std::fwrite(printed.data(), 1, printed.size(), out) != printed.size() ||
@@ -175,8 +190,8 @@ std::string report_help_text() {
          "                     today)\n"
          "  -h, --help         display this help and exit\n"
          "\n"
-         "Example crontab line: the open items mailed every Monday at seven:\n"
-         "  0 7 * * 1  cd $HOME && claimpad report open | mail -s 'Open bills' $USER\n"
+         "Example crontab line: the bills due for follow-up mailed every morning:\n"
+         "  0 7 * * *  cd $HOME && claimpad report worklist | mail -s 'Due' $USER\n"
          "\n"
          "Exit status: 0 once the report is written; 2 for a bad command line, a store\n"
          "that cannot be read (one line on standard error) or output that cannot be\n"

@@ -97,6 +97,8 @@ std::string text_of_record(const PrintTable& table, const PrintContext& context)
     }
   }
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    // As on the screen: no list of numbers without a number in it.
+    if (row.cells[i].kind == CellKind::numbers && row.cells[i].numbers.empty()) continue;
     std::string line(table.columns[i].heading);
     line.append(label_width + 2 - line.size(), ' ');
     // A list of numbers runs on from where the figures start.

@@ -70,6 +70,19 @@ std::string count_cell(long long count, int width);
 // blank before the figure, else without them, else overflow marks.
 std::string fitted_amount_cell(Cents cents, int width);
 
+// A row of column names over a list, as wide as the screen: a text's name
+// from its column's left edge, a number's up to its right edge.
+class HeadingRow {
+ public:
+  HeadingRow() : row_(screen_columns, ' ') {}
+  HeadingRow& left(int column, std::string_view name);
+  HeadingRow& right(int column, int width, std::string_view name);
+  const std::string& text() const { return row_; }
+
+ private:
+  std::string row_;
+};
+
 // Pages of a list: `page` 0-based, `size` rows a page.
 struct Paging {
   int page = 0;
@@ -83,5 +96,29 @@ struct Paging {
 bool turn_page(Paging& paging, int rows, KeyPress key);
 // "PAGE 2 OF 5  N/NEXT PAGE  B/BACK A PAGE"
 std::string page_note(const Paging& paging, int rows);
+
+// A page of a list as every list screen shows it: the frame with its title,
+// the heading row on row 2, the page's rows from row 3 (for a list of none,
+// the line that says so on row 4, from column 5), and the page note with
+// the screen's own keys after it.
+inline constexpr int list_first_row = 3;
+struct ListPage {
+  std::string_view title;
+  std::string_view heading;
+  int rows;
+  std::string_view nothing;
+  std::string_view keys = "";
+};
+// show_row(screen_row, index) prints the row of the list's index.
+template <typename ShowRow>
+void show_list_page(Program& program, const ListPage& page, const Paging& paging,
+                    ShowRow&& show_row) {
+  draw_frame(program, page.title);
+  print_at(program, 2, 1, page.heading);
+  if (page.rows == 0) print_at(program, list_first_row + 1, 5, page.nothing);
+  const int first = paging.first(page.rows);
+  for (int i = first; i < paging.last(page.rows); ++i) show_row(list_first_row + i - first, i);
+  show_note(program, page_note(paging, page.rows) + std::string(page.keys));
+}
 
 }  // namespace claimpad::report

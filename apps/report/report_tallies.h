@@ -7,6 +7,7 @@
 // report_aging.cpp, report_years.cpp, report_worklist.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,20 +45,32 @@ struct SummaryFigures {
 };
 SummaryFigures add_up_summary(Program& program);
 
+// A name as first met, its first `longest_name` bytes held in place, so
+// that a list of many names makes no allocation per name.
+struct ShownName {
+  std::array<char, longest_name> bytes{};
+  std::uint8_t length = 0;
+
+  void keep(std::string_view name) {
+    length = static_cast<std::uint8_t>(std::min(name.size(), bytes.size()));
+    std::copy_n(name.data(), length, bytes.data());
+  }
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
 // By provider or by patient: one entry per name (names alike without case
 // and blanks are one, shown as first met). `open` is the balance of the
 // name's open files, `net` that of all of them, credits included.
 struct NameTotals {
   NameKey key;
-  std::array<char, longest_name> shown{};
-  std::uint8_t shown_length = 0;
+  ShownName shown;
   int files = 0;
   Cents charges = 0;
   Cents paid = 0;
   Cents open = 0;
   Cents net = 0;
 
-  std::string_view shown_name() const { return {shown.data(), shown_length}; }
+  std::string_view shown_name() const { return shown.text(); }
 };
 
 // The order the names are shown in: largest open balance first, ties by
@@ -134,12 +147,11 @@ std::vector<YearTotals> add_up_years(Program& program);
 // their total, which is that year's row of add_up_years.
 struct PatientPayments {
   NameKey key;
-  std::array<char, longest_name> shown{};
-  std::uint8_t shown_length = 0;
+  ShownName shown;
   Cents insurance = 0;
   Cents own = 0;
 
-  std::string_view shown_name() const { return {shown.data(), shown_length}; }
+  std::string_view shown_name() const { return shown.text(); }
   Cents paid() const { return insurance + own; }
 };
 struct YearOfPatients {

@@ -24,7 +24,6 @@ namespace claimpad::report {
 
 namespace {
 
-constexpr int first_row = 3;
 constexpr int page_size = 20;
 // An open file without a follow-up date is listed once it is older than this.
 constexpr int days_before_listed = 30;
@@ -50,25 +49,17 @@ std::string cut(std::string_view text, int width) {
   return std::string(text.substr(0, static_cast<std::size_t>(width)));
 }
 
-// The column names over the columns: texts from their left edge, numbers
-// to their right edge.
 std::string heading() {
-  std::string row(screen_columns, ' ');
-  const auto left = [&row](int column, std::string_view name) {
-    row.replace(static_cast<std::size_t>(column - 1), name.size(), name);
-  };
-  const auto right = [&left](int column, int width, std::string_view name) {
-    left(column + width - static_cast<int>(name.size()), name);
-  };
-  right(number_column, number_width, "FILE");
-  left(patient_column, "PATIENT");
-  left(provider_column, "PROVIDER");
-  left(status_column, "STATUS");
-  left(claim_column, "CLAIM #");
-  right(open_column, open_width, "OPEN");
-  left(date_column, "FOLLOW-UP");
-  right(days_column, days_width, "DAYS");
-  return row;
+  return HeadingRow()
+      .right(number_column, number_width, "FILE")
+      .left(patient_column, "PATIENT")
+      .left(provider_column, "PROVIDER")
+      .left(status_column, "STATUS")
+      .left(claim_column, "CLAIM #")
+      .right(open_column, open_width, "OPEN")
+      .left(date_column, "FOLLOW-UP")
+      .right(days_column, days_width, "DAYS")
+      .text();
 }
 
 void show_item(Program& program, int row, const WorkItem& item) {
@@ -85,14 +76,14 @@ void show_item(Program& program, int row, const WorkItem& item) {
 void show_page(Program& program, const std::vector<WorkItem>& items, const Paging& paging) {
   const auto due = std::count_if(items.begin(), items.end(),
                                  [](const WorkItem& item) { return item.group == WorkGroup::due; });
-  draw_frame(program, "WORKLIST, " + std::to_string(due) + " DUE FOR FOLLOW-UP");
-  print_at(program, 2, 1, heading());
-  const int rows = static_cast<int>(items.size());
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO OPEN BILLING FILE IS DUE OR OVER 30 DAYS OLD.");
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    show_item(program, first_row + i - paging.first(rows), items[static_cast<std::size_t>(i)]);
-  }
-  show_note(program, page_note(paging, rows) + "   DAYS: OVERDUE, OR OLD WITHOUT A DATE");
+  const std::string title = "WORKLIST, " + std::to_string(due) + " DUE FOR FOLLOW-UP";
+  show_list_page(program,
+                 {title, heading(), static_cast<int>(items.size()),
+                  "NO OPEN BILLING FILE IS DUE OR OVER 30 DAYS OLD.",
+                  "   DAYS: OVERDUE, OR OLD WITHOUT A DATE"},
+                 paging, [&](int row, int i) {
+                   show_item(program, row, items[static_cast<std::size_t>(i)]);
+                 });
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace claimpad::report {
 
 namespace {
 
-constexpr int first_row = 3;
 constexpr int page_size = 20;
 // The totals: the year and three amounts.
 constexpr int year_column = 3;
@@ -86,16 +85,13 @@ std::string_view year_text(const std::optional<int>& year, std::string& buffer) 
 
 std::string heading(int year_at, int name_at, int insurance_at, int own_at, int total_at,
                     int width) {
-  std::string row(screen_columns, ' ');
-  const auto right = [&row, width](int column, std::string_view label) {
-    row.replace(static_cast<std::size_t>(column + width - 1) - label.size(), label.size(), label);
-  };
-  row.replace(static_cast<std::size_t>(year_at - 1), 4, "YEAR");
-  if (name_at > 0) row.replace(static_cast<std::size_t>(name_at - 1), 7, "PATIENT");
-  right(insurance_at, "INSURANCE");
-  right(own_at, "OWN PAYMENTS");
-  right(total_at, "TOTAL PAID");
-  return row;
+  HeadingRow row;
+  row.left(year_at, "YEAR");
+  if (name_at > 0) row.left(name_at, "PATIENT");
+  return row.right(insurance_at, width, "INSURANCE")
+      .right(own_at, width, "OWN PAYMENTS")
+      .right(total_at, width, "TOTAL PAID")
+      .text();
 }
 
 // One row of the view per patient: a patient of a year, or the year's
@@ -116,53 +112,54 @@ std::vector<PatientRow> rows_of(const std::vector<YearOfPatients>& years) {
 
 void show_totals_page(Program& program, const std::vector<YearTotals>& years,
                       const Paging& paging) {
-  const int rows = static_cast<int>(years.size());
-  draw_frame(program, "BY YEAR OF THE PAYMENT DATE");
-  print_at(program, 2, 1,
-           heading(year_column, 0, insurance_column, own_column, total_column, amount_width));
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  const std::string heading_row =
+      heading(year_column, 0, insurance_column, own_column, total_column, amount_width);
   std::string buffer;
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    const YearTotals& year = years[static_cast<std::size_t>(i)];
-    const int row = first_row + i - paging.first(rows);
-    print_at(program, row, year_column, year_text(year.year, buffer));
-    print_at(program, row, insurance_column, amount_cell(year.insurance, amount_width));
-    print_at(program, row, own_column, amount_cell(year.own, amount_width));
-    print_at(program, row, total_column, amount_cell(year.paid(), amount_width));
+  show_list_page(program,
+                 {"BY YEAR OF THE PAYMENT DATE", heading_row, static_cast<int>(years.size()),
+                  "NO PAYMENTS.", "   Y/PER PATIENT"},
+                 paging, [&](int row, int i) {
+                   const YearTotals& year = years[static_cast<std::size_t>(i)];
+                   print_at(program, row, year_column, year_text(year.year, buffer));
+                   print_at(program, row, insurance_column,
+                            amount_cell(year.insurance, amount_width));
+                   print_at(program, row, own_column, amount_cell(year.own, amount_width));
+                   print_at(program, row, total_column, amount_cell(year.paid(), amount_width));
+                 });
+}
+
+void show_patient_row(Program& program, int row, const PatientRow& shown, std::string& buffer) {
+  Cents insurance = shown.year->total.insurance;
+  Cents own = shown.year->total.own;
+  std::string_view name = "TOTAL";
+  if (shown.patient != nullptr) {
+    insurance = shown.patient->insurance;
+    own = shown.patient->own;
+    name = shown.patient->shown_name();
+    if (name.empty()) name = "(NO NAME)";
   }
-  show_note(program, page_note(paging, rows) + "   Y/PER PATIENT");
+  print_at(program, row, patient_year_column, year_text(shown.year->total.year, buffer));
+  print_at(program, row, patient_column, name);
+  print_at(program, row, patient_insurance_column,
+           fitted_amount_cell(insurance, patient_amount_width));
+  print_at(program, row, patient_own_column, fitted_amount_cell(own, patient_amount_width));
+  print_at(program, row, patient_total_column,
+           fitted_amount_cell(insurance + own, patient_amount_width));
 }
 
 void show_patients_page(Program& program, const std::vector<PatientRow>& patient_rows,
                         const Paging& paging) {
-  const int rows = static_cast<int>(patient_rows.size());
-  draw_frame(program, "BY YEAR OF THE PAYMENT DATE, PER PATIENT");
-  print_at(program, 2, 1,
-           heading(patient_year_column, patient_column, patient_insurance_column,
-                   patient_own_column, patient_total_column, patient_amount_width));
-  if (rows == 0) print_at(program, first_row + 1, 5, "NO PAYMENTS.");
+  const std::string heading_row =
+      heading(patient_year_column, patient_column, patient_insurance_column, patient_own_column,
+              patient_total_column, patient_amount_width);
   std::string buffer;
-  for (int i = paging.first(rows); i < paging.last(rows); ++i) {
-    const PatientRow& shown = patient_rows[static_cast<std::size_t>(i)];
-    const int row = first_row + i - paging.first(rows);
-    Cents insurance = shown.year->total.insurance;
-    Cents own = shown.year->total.own;
-    std::string_view name = "TOTAL";
-    if (shown.patient != nullptr) {
-      insurance = shown.patient->insurance;
-      own = shown.patient->own;
-      name = shown.patient->shown_name();
-      if (name.empty()) name = "(NO NAME)";
-    }
-    print_at(program, row, patient_year_column, year_text(shown.year->total.year, buffer));
-    print_at(program, row, patient_column, name);
-    print_at(program, row, patient_insurance_column,
-             fitted_amount_cell(insurance, patient_amount_width));
-    print_at(program, row, patient_own_column, fitted_amount_cell(own, patient_amount_width));
-    print_at(program, row, patient_total_column,
-             fitted_amount_cell(insurance + own, patient_amount_width));
-  }
-  show_note(program, page_note(paging, rows) + "   Y/YEAR TOTALS");
+  show_list_page(program,
+                 {"BY YEAR OF THE PAYMENT DATE, PER PATIENT", heading_row,
+                  static_cast<int>(patient_rows.size()), "NO PAYMENTS.", "   Y/YEAR TOTALS"},
+                 paging, [&](int row, int i) {
+                   show_patient_row(program, row, patient_rows[static_cast<std::size_t>(i)],
+                                    buffer);
+                 });
 }
 
 }  // namespace
@@ -209,9 +206,7 @@ std::vector<YearOfPatients> add_up_years_by_patient(Program& program) {
   });
   for (auto& [year, patients] : years) {
     for (auto& [key, patient] : patients) {
-      const std::string& shown = shown_names.at(key);
-      patient.shown_length = static_cast<std::uint8_t>(std::min(shown.size(), patient.shown.size()));
-      std::copy_n(shown.data(), patient.shown_length, patient.shown.data());
+      patient.shown.keep(shown_names.at(key));
     }
   }
   std::vector<YearOfPatients> result;

@@ -109,6 +109,7 @@ LineInput::LineEnd LineInput::read_line(bool escape_ends) {
     }
     if (length_ == entry_line_capacity) continue;
     if (key < 32) continue;
+    under_[length_] = screen_.cell(screen_.cursor_row(), screen_.cursor_column()).attribute;
     line_[length_++] = key;
     screen_.put_char(key);
   }
@@ -172,19 +173,24 @@ bool LineInput::abandon_confirmed(std::string_view question) {
     message_shown_ = false;
     return true;
   }
+  // The echo goes before the line is cleared: a long one that ran onto the
+  // message line would otherwise leave its colour there.
+  erase_echo();
   clear_message();
   return false;
 }
 
 // The line cannot be taken: the reason on the message line, and the field
-// typed again where it stands. Nothing of the refused line is kept.
+// typed again where it stands. Nothing of the refused line is kept. The
+// echo goes first, so that one that ran onto the message line does not
+// blank the start of the reason.
 void LineInput::refuse(std::string_view message) {
+  erase_echo();
   show_message(message);
   return_to_field();
 }
 
 void LineInput::return_to_field() {
-  erase_echo();
   move_to(echo_start());
   screen_.set_attribute(echo_attribute_);
 }
@@ -205,12 +211,27 @@ void LineInput::move_to(Place place) {
   screen_.move_cursor(place.row - window.top + 1, place.column - window.left + 1);
 }
 
+// The field's row is blanked in the colour it was typed in. An echo that
+// wrapped onto the rows below is no part of the field there, so those cells
+// get back the colour they had before it.
 void LineInput::erase_echo() {
   const Place start = echo_start();
   const TextWindow& window = screen_.window();
   const int width = window.width();
   const int cells = (echo_end_.row - start.row) * width + (echo_end_.column - start.column);
-  print_elsewhere(start, {}, cells, echo_attribute_);
+  const int on_field_row = std::min(cells, window.right - start.column + 1);
+  print_elsewhere(start, {}, on_field_row, echo_attribute_);
+  const Place cursor{screen_.cursor_row(), screen_.cursor_column()};
+  const unsigned char current = screen_.attribute();
+  const std::size_t first = static_cast<std::size_t>(std::max(0, static_cast<int>(length_) - cells));
+  for (int i = on_field_row; i < cells; ++i) {
+    move_to({start.row + 1 + (i - on_field_row) / width,
+             window.left + (i - on_field_row) % width});
+    screen_.set_attribute(under_[first + static_cast<std::size_t>(i)]);
+    screen_.put_char(' ');
+  }
+  move_to(cursor);
+  screen_.set_attribute(current);
 }
 
 void LineInput::show_message(std::string_view message) {

@@ -51,8 +51,10 @@ class LineInput {
   std::optional<double> input_number(const EntryRules& rules);
 
   // Blanks every cell that the last line's echo covered, in the colour it
-  // was typed in, so that a value shown in another form or at another
-  // column leaves nothing of the echo beside it. Cursor and colour stay.
+  // was typed in (the rows below the field that a long echo ran onto get
+  // their own colours back), so that a value shown in another form or at
+  // another column leaves nothing of the echo beside it. Cursor and colour
+  // stay.
   void erase_echo();
 
   // The message line in the bar colour, for a screen that refuses a value
@@ -81,7 +83,8 @@ class LineInput {
   bool take_item(bool number, const EntryRules& rules, Reads reads, std::string_view& item);
   bool abandon_confirmed(std::string_view question);
   void refuse(std::string_view message);
-  // Back to the start of the field, in the colour it is typed in.
+  // Back to the start of the field, in the colour it is typed in (its echo
+  // already blanked).
   void return_to_field();
   Place echo_start() const;
   void move_to(Place place);
@@ -90,6 +93,8 @@ class LineInput {
 
   TextScreen& screen_;
   std::array<unsigned char, entry_line_capacity> line_{};
+  // The attribute of each cell before the echo of line_ covered it.
+  std::array<unsigned char, entry_line_capacity> under_{};
   std::size_t length_ = 0;
   // The echo of the last line: the colour it was typed in, and the cursor
   // right after it, from which its cells are counted back.

@@ -42,6 +42,13 @@ std::string error_report_text(const RunTimeError& error) {
   return text;
 }
 
+std::string failure_reason(const RunTimeError& error) {
+  if (!error.notice.empty()) return error.notice;
+  std::string why = describe_cause(error.cause);
+  if (why.empty()) why = "run-time error " + std::to_string(error.number);
+  return why;
+}
+
 bool enough_memory_to_start() {
   constexpr std::size_t needed = 32 * 1024;
   void* block = std::malloc(needed);

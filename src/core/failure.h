@@ -107,6 +107,10 @@ inline bool is_always_told(const SystemCause& cause) { return !cause.refusal.emp
 
 // The report line of a failure, such as "Run-time error #21 at address 0000:0310".
 std::string error_report_text(const RunTimeError& error);
+// Why a failure happened, for the one line a command without the terminal
+// writes on standard error: its notice, else its cause, else
+// "run-time error 21".
+std::string failure_reason(const RunTimeError& error);
 
 // Text written to the operating system's console for the floating-point
 // failure and for the start-up memory check.

@@ -23,7 +23,5 @@ std::optional<int> drive_of_argument(std::string_view argument);
 
 // The drive of a file name's "A:" prefix, or nothing when it has none.
 std::optional<int> drive_of_name(std::string_view name);
-// The drive a command line names: "A", "b" or "C:", or nothing.
-std::optional<int> drive_of_argument(std::string_view argument);
 
 }  // namespace claimpad

@@ -7,17 +7,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "hand_made_parts.h"
 #include "pty_session.h"
 
 namespace claimpad::e2e {
 namespace {
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 TEST(DamagedStore, ABillWithAnAmountBeyondSinglePrecisionIsMarkedAndKept) {
   TempFolder folder;

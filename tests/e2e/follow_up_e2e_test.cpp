@@ -7,40 +7,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "hand_made_parts.h"
 #include "pty_session.h"
 
 namespace claimpad::e2e {
 namespace {
-
-constexpr const char* part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
-                                      "PART44.CLM", "PART55.CLM", "PART66.CLM"};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string text(std::string value, std::size_t width) {
-  value.resize(width, ' ');
-  return value;
-}
-
-std::string amount(double value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-std::string first_record(const std::string& patient, const std::string& provider, double charges) {
-  return text("02/01/26", 9) + text(patient, 10) + text("CHECKUP", 20) + text(provider, 20) +
-         amount(charges) + text("", 10) + amount(0) + amount(0);
-}
-
-std::string blank_lines(int count) {
-  std::string lines;
-  for (int k = 0; k < count; ++k) lines += text("", 10) + amount(0) + amount(0);
-  return lines;
-}
 
 class ChasingABill : public ::testing::Test {
  protected:
@@ -51,7 +24,8 @@ class ChasingABill : public ::testing::Test {
     // Two open billing files; the second's provider is the one the letter
     // names. No seventh part yet.
     const std::string parts[] = {
-        first_record("SMITH", "DR WHO", 300) + first_record("DOE", "DR  Jones", 500),
+        first_record("02/01/26", "SMITH", "DR WHO", 300, "", 0, 0) +
+            first_record("02/01/26", "DOE", "DR  Jones", 500, "", 0, 0),
         blank_lines(6), blank_lines(6), blank_lines(4), std::string(144, ' '),
         std::string(30, ' ')};
     for (int i = 0; i < 6; ++i) write_bytes(drive + "/" + part_names[i], parts[i]);

@@ -12,47 +12,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "hand_made_parts.h"
 #include "pipe_run.h"
 #include "pty_session.h"
 
 namespace claimpad::e2e {
 namespace {
-
-constexpr const char* part_names[] = {"PART11.CLM", "PART22.CLM", "PART33.CLM",
-                                      "PART44.CLM", "PART55.CLM", "PART66.CLM"};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string text(std::string value, std::size_t width) {
-  value.resize(width, ' ');
-  return value;
-}
-
-std::string amount(double value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// The first part's record: header texts, total charges and payment line 1;
-// the other parts of the file hold blanks and zeros.
-std::string first_record(const std::string& date, const std::string& patient,
-                         const std::string& provider, double charges, const std::string& line_date,
-                         double insurance, double own) {
-  return text(date, 9) + text(patient, 10) + text("CHECKUP", 20) + text(provider, 20) +
-         amount(charges) + text(line_date, 10) + amount(insurance) + amount(own);
-}
-
-// Payment lines that hold nothing: a blank date and two zero payments each.
-std::string blank_lines(int count) {
-  std::string lines;
-  for (int k = 0; k < count; ++k) lines += text("", 10) + amount(0) + amount(0);
-  return lines;
-}
 
 std::string twice(const std::string& record) { return record + record; }
 
@@ -260,8 +228,7 @@ TEST_F(ReportJourney, ClaimpadReportPrintsWithoutATerminal) {
             "SETTLED FILES              0\n"
             "FILES IN CREDIT            0\n"
             "DUE FOR FOLLOW-UP          0\n"
-            "DAMAGED RECORDS            0\n"
-            "NUMBERS\n");
+            "DAMAGED RECORDS            0\n");
   const PipeOutcome open = run_without_terminal(
       claimpad_binary(), {"report", "open", "C", "--format", "csv"}, folder.path(), environment);
   EXPECT_EQ(open.exit_code, 0) << open.err;

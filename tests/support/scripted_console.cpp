@@ -39,6 +39,11 @@ bool ScriptedConsole::take_waiting_ctrl_c() {
   return true;
 }
 
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
 std::string text_at(const TextScreen& screen, int row, int column, int length) {
   std::string text;
   for (int c = column; c < column + length && c <= screen_columns; ++c) {

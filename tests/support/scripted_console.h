@@ -48,6 +48,8 @@ class ScriptedConsole final : public Console {
 std::string row_text(const TextScreen& screen, int row);
 // `length` characters from a screen position.
 std::string text_at(const TextScreen& screen, int row, int column, int length);
+// The text cut or filled with blanks to `width`, as a screen row shows it.
+std::string padded(std::string text, std::size_t width);
 // True when every cell of the run has the attribute.
 bool attribute_run(const TextScreen& screen, int row, int column, int length,
                    unsigned char attribute);

@@ -108,6 +108,14 @@ void StoreTest::append(BillingFile file) {
   store.append_billing_file(file, count);
 }
 
+void StoreTest::append_numbered(int count) {
+  for (int n = 1; n <= count; ++n) {
+    BillingFile file = sample_file();
+    file.patient = "P" + std::to_string(n);
+    append(file);
+  }
+}
+
 bool StoreTest::store_closed() const {
   for (int n = 1; n <= 6; ++n) {
     if (files.is_open(n)) return false;

@@ -51,6 +51,8 @@ class StoreTest : public ::testing::Test {
   // The store as open_billing_store leaves it: open, with the count.
   int open_and_count();
   void append(BillingFile file);
+  // Billing files 1 to `count`: the sample file with patients P1, P2 ...
+  void append_numbered(int count);
   bool store_closed() const;
   // What a write does to the files, in order: the journal made durable, the
   // six parts written and synced, the journal removed, the parts closed.
