@@ -126,6 +126,7 @@ std::vector<WorkItem> collect_worklist(Program& program) {
 }
 
 bool due_for_follow_up(std::string_view follow_up_record, const CalendarDate& today) {
+  if (follow_up_record.empty()) return false;  // a store without follow-up data
   const std::optional<CalendarDate> due = stored_follow_up_day(follow_up_record);
   return due && *due <= today;
 }
