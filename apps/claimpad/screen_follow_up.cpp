@@ -77,8 +77,12 @@ void blank_row(Program& program, const TextChoice& choice) {
 }
 
 // The refusal over the label and what was typed, a key press, and the row
-// blanked for the label to come back.
+// blanked for the label to come back. A long echo may have run over the
+// status beside the claim number and onto the rows below: it is taken away
+// first and the list shown again over it.
 void refuse_at(Program& program, const TextChoice& choice, std::string_view message) {
+  program.entry.erase_echo();
+  show_list(program);
   blank_row(program, choice);
   print_line_at(program, choice.place.row, 1, message);
   program.screen.read_key();
