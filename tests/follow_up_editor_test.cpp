@@ -149,6 +149,17 @@ TEST_F(FollowUpEditorTest, ALongRefusedTextLeavesTheListWhole) {
   }
 }
 
+// A long date is refused in place, and its echo ran onto the note's row;
+// once a date is taken the list reads whole again.
+TEST_F(FollowUpEditorTest, TheListIsWholeAfterALongDate) {
+  const RunResult result = run_keys("4SEND EOB\re3" + std::string(100, '9') + "\r1/2/2027\r");
+  expect_in(result, StepKind::follow_up_bar);
+  EXPECT_EQ(follow_up().date, "1/2/2027");
+  EXPECT_EQ(row(2), padded("3-FOLLOW-UP DATE: 1/2/2027", 80)) << dump();
+  EXPECT_EQ(row(3), padded("4-NOTE: SEND EOB", 80));
+  for (int r = 4; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+}
+
 // A date that is no date is refused as every date field refuses it: on the
 // message line, and typed again at once; the next date taken clears it.
 TEST_F(FollowUpEditorTest, ADateThatIsNoDateIsRefusedOnTheMessageLine) {

@@ -97,6 +97,10 @@ void change_text(Program& program, const TextChoice& choice) {
     refuse_at(program, choice, too_long_to_keep);
   }
   program.working.follow_up.*choice.value = std::move(*typed);
+  // A long date that was refused in place blanked the rows its echo ran
+  // onto; the list comes back whole, with the value as it is kept.
+  program.entry.erase_echo();
+  show_list(program);
 }
 
 // One key chooses the status; Enter or Esc keeps the one there is.
