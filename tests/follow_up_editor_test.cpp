@@ -112,6 +112,54 @@ TEST_F(FollowUpEditorTest, TooLongTextsAreRefusedAtTheLabel) {
   }
 }
 
+// A text typed past the end of its row runs over the status beside it and
+// onto the rows below; once refused, nothing of it stays and the list reads
+// as before.
+TEST_F(FollowUpEditorTest, ALongRefusedTextLeavesTheListWhole) {
+  const struct {
+    std::string keys;
+    int row;
+    int entry_column;
+  } cases[] = {
+      {"1" + std::string(100, 'C') + "\r", 1, 12},
+      {"4" + std::string(100, 'N') + "\r", 3, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.substr(0, 1));
+    // A status, a date and a note set first, so there is something to hide.
+    const std::string set = "24e" "31/2/2027\re" "4SEND EOB\re";
+    RunResult result = run_keys(set + c.keys);
+    expect_in(result, StepKind::edit_follow_up);
+    EXPECT_EQ(text(1, 40, 41), padded("2-STATUS: DENIED", 41)) << dump();
+    for (int r = 4; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+    result = run_keys(set + c.keys + "x");
+    expect_in(result, StepKind::edit_follow_up);
+    EXPECT_EQ(screen.cursor_row(), c.row);
+    EXPECT_EQ(screen.cursor_column(), c.entry_column);
+    if (c.row != 1) {
+      EXPECT_EQ(row(1), padded("1-CLAIM #:", 39) + padded("2-STATUS: DENIED", 41));
+    }
+    EXPECT_EQ(text(1, 40, 41), padded("2-STATUS: DENIED", 41));
+    EXPECT_EQ(row(2), padded("3-FOLLOW-UP DATE: 1/2/2027", 80));
+    if (c.row != 3) {
+      EXPECT_EQ(row(3), padded("4-NOTE: SEND EOB", 80));
+    }
+    for (int r = 4; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+    for (int r = 1; r <= 23; ++r) EXPECT_TRUE(attribute_run(screen, r, 1, 80, normal)) << r;
+  }
+}
+
+// A long date is refused in place, and its echo ran onto the note's row;
+// once a date is taken the list reads whole again.
+TEST_F(FollowUpEditorTest, TheListIsWholeAfterALongDate) {
+  const RunResult result = run_keys("4SEND EOB\re3" + std::string(100, '9') + "\r1/2/2027\r");
+  expect_in(result, StepKind::follow_up_bar);
+  EXPECT_EQ(follow_up().date, "1/2/2027");
+  EXPECT_EQ(row(2), padded("3-FOLLOW-UP DATE: 1/2/2027", 80)) << dump();
+  EXPECT_EQ(row(3), padded("4-NOTE: SEND EOB", 80));
+  for (int r = 4; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+}
+
 // A date that is no date is refused as every date field refuses it: on the
 // message line, and typed again at once; the next date taken clears it.
 TEST_F(FollowUpEditorTest, ADateThatIsNoDateIsRefusedOnTheMessageLine) {

@@ -79,17 +79,17 @@ TEST_F(ReportWorklistTest, DueFilesFirstMostOverdueThenOldUndatedFilesOldestFirs
   EXPECT_EQ(listed(), (std::vector<int>{4, 1, 12, 2, 10, 8, 6})) << dump();
   EXPECT_EQ(row(1), padded(" REPORTS - WORKLIST, 4 DUE FOR FOLLOW-UP", 63) + "AS OF 03/05/2026 ");
   EXPECT_EQ(row(2),
-            " FILE PATIENT    PROVIDER     STATUS   CLAIM #              OPEN FOLLOW-UP  DAYS");
+            " FILE PATIENT    PROVIDER     STATUS   CLAIM #             OPEN FOLLOW-UP   DAYS");
   EXPECT_EQ(row(3),
-            "    4 FOUR       DR WHO       DENIED                      100.00 1/15/2026    49");
+            "    4 FOUR       DR WHO       DENIED                     100.00 1/15/2026     49");
   EXPECT_EQ(row(4),
-            "    1 ONE        DR WHO       PENDING  C-1                100.00 3/1/2026      4");
+            "    1 ONE        DR WHO       PENDING  C-1               100.00 3/1/2026       4");
   EXPECT_EQ(row(6),
-            "    2 TWO        DR WHO                                   100.00 3/5/26        0");
+            "    2 TWO        DR WHO                                  100.00 3/5/26         0");
   EXPECT_EQ(row(7),
-            "   10 TEN        DR WHO                                   100.00             428");
+            "   10 TEN        DR WHO                                  100.00              428");
   EXPECT_EQ(row(9),
-            "    6 SIX        DR WHO                                   100.00              63");
+            "    6 SIX        DR WHO                                  100.00               63");
   EXPECT_EQ(row(10), std::string(80, ' '));
   EXPECT_EQ(row(23), padded("PAGE 1 OF 1  N/NEXT PAGE  B/BACK A PAGE   DAYS: OVERDUE, OR OLD WITHOUT A DATE", 80));
   EXPECT_EQ(row(24),
@@ -113,8 +113,25 @@ TEST_F(ReportWorklistTest, TodayDecidesWhatIsDue) {
   program->today = {2026, 3, 6};
   run = run_keys("W");
   EXPECT_EQ(listed(), (std::vector<int>{1, 2})) << dump();
-  EXPECT_EQ(text(3, 77, 4), "   0");
-  EXPECT_EQ(text(4, 77, 4), "  31");
+  EXPECT_EQ(text(3, 76, 5), "    0");
+  EXPECT_EQ(text(4, 76, 5), "   31");
+}
+
+// Every column holds its widest value whole: a claim number cut to its
+// column, the largest balance, a date typed with its century, and the age
+// of a bill from the early nineties (more than 9999 days).
+TEST_F(ReportWorklistTest, TheWidestValuesFitTheirColumns) {
+  write_store_with_follow_up({
+      following(open_file("3/5/93", "TENLETTERS", 999999.99), "12/31/1999", FollowUpStatus::appealed,
+                std::string(20, 'C')),
+      open_file("3/5/93", "OLDEST"),
+  });
+  const ReportRun run = run_keys("W");
+  ASSERT_TRUE(waiting_in(run, StepKind::show_worklist)) << dump();
+  EXPECT_EQ(row(3),
+            "    1 TENLETTERS DR WHO       APPEALED CCCCCCCCCCC   999,999.99 12/31/1999  9561");
+  EXPECT_EQ(row(4),
+            "    2 OLDEST     DR WHO                                  100.00            12053");
 }
 
 // A store without the seventh part has no follow-up dates: only the old

@@ -77,8 +77,12 @@ void blank_row(Program& program, const TextChoice& choice) {
 }
 
 // The refusal over the label and what was typed, a key press, and the row
-// blanked for the label to come back.
+// blanked for the label to come back. A long echo may have run over the
+// status beside the claim number and onto the rows below: it is taken away
+// first and the list shown again over it.
 void refuse_at(Program& program, const TextChoice& choice, std::string_view message) {
+  program.entry.erase_echo();
+  show_list(program);
   blank_row(program, choice);
   print_line_at(program, choice.place.row, 1, message);
   program.screen.read_key();
@@ -93,6 +97,10 @@ void change_text(Program& program, const TextChoice& choice) {
     refuse_at(program, choice, too_long_to_keep);
   }
   program.working.follow_up.*choice.value = std::move(*typed);
+  // A long date that was refused in place blanked the rows its echo ran
+  // onto; the list comes back whole, with the value as it is kept.
+  program.entry.erase_echo();
+  show_list(program);
 }
 
 // One key chooses the status; Enter or Esc keeps the one there is.

@@ -91,8 +91,8 @@ TEST_F(ChasingABill, FindItSetAFollowUpDateAndSeeItOnTheWorklist) {
   session.send("W");
   ASSERT_TRUE(session.wait_for_texts({
       {1, 1, " REPORTS - WORKLIST, 1 DUE FOR FOLLOW-UP"},
-      {3, 1, "    2 DOE        DR  Jones                                500.00 3/1/2026      4"},
-      {4, 1, "    1 SMITH      DR WHO                                   300.00              32"},
+      {3, 1, "    2 DOE        DR  Jones                               500.00 3/1/2026       4"},
+      {4, 1, "    1 SMITH      DR WHO                                  300.00               32"},
   })) << session.dump();
   session.send("\x1b");
   ASSERT_TRUE(session.wait_for_text(24, 55, "NUMBER OF FILES:  2")) << session.dump();
