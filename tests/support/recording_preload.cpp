@@ -68,6 +68,14 @@ static void absolute(const char* given, char* path) {
   }
 }
 
+// Logs a name made or taken away by a call that worked (a folder made, a
+// file or folder removed), at its absolute path.
+static void note_name(const char* kind, const char* given) {
+  char full[PATH_MAX];
+  absolute(given, full);
+  note(kind, full, "", 0, nullptr, 0);
+}
+
 // The absolute path of a name given to an ...at() call.
 static void absolute_at(int folder, const char* given, char* path) {
   if (folder == AT_FDCWD || given[0] == '/') {
@@ -231,44 +239,28 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
   REAL("unlink", int (*)(const char*));
   const int result = real(path);
-  if (result == 0) {
-    char full[PATH_MAX];
-    absolute(path, full);
-    note("remove", full, "", 0, nullptr, 0);
-  }
+  if (result == 0) note_name("remove", path);
   return result;
 }
 
 int mkdir(const char* path, mode_t mode) {
   REAL("mkdir", int (*)(const char*, mode_t));
   const int result = real(path, mode);
-  if (result == 0) {
-    char full[PATH_MAX];
-    absolute(path, full);
-    note("makefolder", full, "", 0, nullptr, 0);
-  }
+  if (result == 0) note_name("makefolder", path);
   return result;
 }
 
 char* mkdtemp(char* pattern) {
   REAL("mkdtemp", char* (*)(char*));
   char* made = real(pattern);
-  if (made != nullptr) {
-    char full[PATH_MAX];
-    absolute(made, full);
-    note("makefolder", full, "", 0, nullptr, 0);
-  }
+  if (made != nullptr) note_name("makefolder", made);
   return made;
 }
 
 int rmdir(const char* path) {
   REAL("rmdir", int (*)(const char*));
   const int result = real(path);
-  if (result == 0) {
-    char full[PATH_MAX];
-    absolute(path, full);
-    note("remove", full, "", 0, nullptr, 0);
-  }
+  if (result == 0) note_name("remove", path);
   return result;
 }
 
