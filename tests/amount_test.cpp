@@ -211,7 +211,7 @@ TEST(RoundToCent, TheWholeNumberRoundingDecidesNearEveryCentAndAgreesWithTheText
 // The cents of an amount held at its cent and in range, worked out without
 // rounding it: true exactly when the text rounding leaves the value as it is
 // (a zero of either sign aside) and it lies in range, and then the cents are
-// the value's own. Every cent across the range with the doubles next to it,
+// the value's own; and the same of a run of amounts told at once. Every cent across the range with the doubles next to it,
 // halves, powers of two, the edges of the range and of the sizes it works
 // on, and any double around the range from its bits.
 TEST(HeldAmountCents, TellsExactlyTheAmountsThatAreOnTheirCentAndInRange) {
@@ -222,8 +222,30 @@ TEST(HeldAmountCents, TellsExactlyTheAmountsThatAreOnTheirCentAndInRange) {
     const bool quick = held_amount_cents(value, cents);
     const double text = std::isfinite(value) ? rounded_through_text(value) : value;
     const bool expected = std::isfinite(value) && (text == value) && amount_in_range(value);
-    const bool fine = quick == expected &&
-                      (!quick ? cents == 0 : cents == std::llround(value * 100));
+    bool fine = quick == expected && (!quick ? cents == 0 : cents == std::llround(value * 100));
+    // The same value in a run, at every place of a run of two and of three
+    // (whose last one is told on its own), beside amounts that are held:
+    // the run is held exactly when the value is, with the same cents.
+    for (std::size_t at = 0; at < 3; ++at) {
+      double three[] = {-12.34, 56.78, 0.01};
+      std::int64_t three_cents[3] = {7, 7, 7};
+      three[at] = value;
+      const bool run = held_amounts_cents(three, three_cents);
+      const std::int64_t others[] = {-1234, 5678, 1};
+      fine = fine && run == quick;
+      // The cents are set when the whole run is held.
+      for (std::size_t i = 0; i < 3 && run; ++i) {
+        fine = fine && three_cents[i] == (i == at ? cents : others[i]);
+      }
+      if (at == 2) continue;
+      double two[] = {999999.99, -999999.99};
+      std::int64_t two_cents[2] = {7, 7};
+      two[at] = value;
+      const bool pair = held_amounts_cents(two, two_cents);
+      fine = fine && pair == quick &&
+             (!pair || (two_cents[at] == cents &&
+                        two_cents[1 - at] == (at == 0 ? -99999999 : 99999999)));
+    }
     held += quick;
     if (fine || ++failures > 5) return;
     ADD_FAILURE() << std::setprecision(17) << value << ": " << quick << " with " << cents

@@ -132,11 +132,13 @@ class FileFiguresTest : public ::testing::Test {
     FileFigures figures;
     int failures = 0;
     reader.read_all([&](const StoredRecord& record) {
-      const RecordKind kind = classify_record(record, file, figures);
+      const RecordKind kind = classify_record(record, figures);
       kinds.push_back(kind);
       const Loaded loaded = load_way(record);
       bool fine = kind == loaded.kind;
       if (fine && kind != RecordKind::damaged) {
+        // The amounts a file asked for whole gets, from its cents.
+        set_amounts(figures.amounts, file);
         fine = same(file.total_charges, loaded.file.total_charges);
         for (int k = 1; k <= payment_line_count; ++k) {
           fine = fine && same(file.line(k).insurance_payment, loaded.file.line(k).insurance_payment) &&
@@ -145,6 +147,10 @@ class FileFiguresTest : public ::testing::Test {
         fine = fine && figures.charges == loaded.figures.charges &&
                figures.insurance == loaded.figures.insurance && figures.own == loaded.figures.own &&
                figures.open == loaded.figures.open && figures.balances == loaded.figures.balances;
+        for (int k = 1; k <= payment_line_count; ++k) {
+          fine = fine && figures.line_insurance(k) == whole_cents(loaded.file.line(k).insurance_payment) &&
+                 figures.line_own(k) == whole_cents(loaded.file.line(k).own_payment);
+        }
       }
       if (fine || ++failures > 5) return;
       ADD_FAILURE() << "billing file " << record.number << ": kind "

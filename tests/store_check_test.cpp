@@ -310,9 +310,8 @@ TEST_F(StoreCheckTest, TheCheckAndTheReadersPassAgreeOnWhatIsDamaged) {
   StoreReader reader(file_system, drives);
   reader.open("C:");
   reader.read_all([&](const StoredRecord& record) {
-    BillingFile file;
     FileFigures figures;
-    if (classify_record(record, file, figures) == RecordKind::damaged) {
+    if (classify_record(record, figures) == RecordKind::damaged) {
       passed.push_back(static_cast<std::uint64_t>(record.number));
     }
   });

@@ -3,10 +3,11 @@
 namespace claimpad::report {
 
 const BillingFile& ScannedFile::file() const {
-  if (!texts_decoded_) {
+  if (!decoded_) {
     decode_stored_texts(record_, file_);
+    set_amounts(figures_.amounts, file_);
     file_.follow_up = decode_follow_up(record_.follow_up);
-    texts_decoded_ = true;
+    decoded_ = true;
   }
   return file_;
 }

@@ -14,10 +14,10 @@
 
 namespace claimpad::report {
 
-// A billing file met on a pass. Its amounts and figures are always made
-// (in whole cents, which costs a few additions); its texts only when a
-// screen first asks for all of them, so a screen that shows one or two of
-// them copies nothing.
+// A billing file met on a pass. Its figures are always made (in whole
+// cents, which costs a few additions); the billing file itself, texts and
+// amounts, only when a screen first asks for it, so a screen that shows
+// one or two texts copies nothing.
 class ScannedFile {
  public:
   ScannedFile(const StoredRecord& record, BillingFile& file, const FileFigures& figures,
@@ -35,17 +35,15 @@ class ScannedFile {
   // Its record of the seventh part (store/follow_up.h), empty when the store
   // has none.
   std::string_view follow_up() const { return record_.follow_up; }
-  // The whole billing file, texts and follow-up data decoded.
+  // The whole billing file, texts, amounts and follow-up data decoded.
   const BillingFile& file() const;
-  // The billing file with its amounts only (its texts are of another file).
-  const BillingFile& file_amounts() const { return file_; }
 
  private:
   const StoredRecord& record_;
   BillingFile& file_;
   const FileFigures& figures_;
   int billing_file_count_;
-  mutable bool texts_decoded_ = false;
+  mutable bool decoded_ = false;
 };
 
 // Thrown by a pass when no data drive is chosen yet (DRIVE.DAT names none).
@@ -69,7 +67,7 @@ void scan_store(Program& program, Counted&& counted, Damaged&& damaged) {
   BillingFile& file = program.working;
   FileFigures figures;
   reader.read_all([&](const StoredRecord& record) {
-    switch (classify_record(record, file, figures)) {
+    switch (classify_record(record, figures)) {
       case RecordKind::counted: {
         const ScannedFile scanned(record, file, figures, reader.billing_file_count());
         counted(scanned);

@@ -46,19 +46,25 @@ constexpr std::array<FieldPlace, payment_line_count> line_date_places = [] {
 
 constexpr FieldPlace patient_place = place_of(FieldKind::patient);
 
+// What one payment line paid, in whole cents.
+struct LinePaid {
+  Cents insurance;
+  Cents own;
+};
+
 // Every payment line of the store that paid anything, with its year
 // (nothing when its date is no date).
 template <typename PaidLine>
 void for_each_paid_line(Program& program, PaidLine&& paid_line) {
   scan_store(program, [&](const ScannedFile& scanned) {
-    const BillingFile& file = scanned.file_amounts();
+    const FileFigures& figures = scanned.figures();
     for (int k = 1; k <= payment_line_count; ++k) {
-      const PaymentLine& line = file.line(k);
-      if (line.insurance_payment == 0 && line.own_payment == 0) continue;
+      const LinePaid paid{figures.line_insurance(k), figures.line_own(k)};
+      if (paid.insurance == 0 && paid.own == 0) continue;
       CalendarDate date;
       const bool dated =
           read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
-      paid_line(scanned, dated ? std::optional<int>(date.year) : std::nullopt, line);
+      paid_line(scanned, dated ? std::optional<int>(date.year) : std::nullopt, paid);
     }
   });
 }
@@ -171,11 +177,11 @@ std::vector<YearTotals> add_up_years(Program& program) {
   std::vector<MetTotals> years(static_cast<std::size_t>(latest_typed_year) + 1);
   MetTotals no_date;
   for_each_paid_line(program, [&](const ScannedFile&, std::optional<int> year,
-                                  const PaymentLine& line) {
+                                  const LinePaid& line) {
     MetTotals& totals = year ? years[static_cast<std::size_t>(*year)] : no_date;
     totals.met = true;
-    totals.insurance += whole_cents(line.insurance_payment);
-    totals.own += whole_cents(line.own_payment);
+    totals.insurance += line.insurance;
+    totals.own += line.own;
   });
   std::vector<YearTotals> rows;
   for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
@@ -195,13 +201,13 @@ std::vector<YearOfPatients> add_up_years_by_patient(Program& program) {
   std::map<std::optional<int>, std::map<NameKey, PatientPayments>, NewestFirst> years;
   std::map<NameKey, std::string> shown_names;
   for_each_paid_line(program, [&](const ScannedFile& scanned, std::optional<int> year,
-                                  const PaymentLine& line) {
+                                  const LinePaid& line) {
     const std::string_view name = scanned.text(patient_place);
     const NameKey key = name_key(name);
     PatientPayments& patient = years[year][key];
     patient.key = key;
-    patient.insurance += whole_cents(line.insurance_payment);
-    patient.own += whole_cents(line.own_payment);
+    patient.insurance += line.insurance;
+    patient.own += line.own;
     if (!shown_names.contains(key)) shown_names.emplace(key, shown_name(name));
   });
   for (auto& [year, patients] : years) {

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -105,6 +106,54 @@ inline bool held_amount_cents(double value, std::int64_t& cents) {
   if (whole > largest_amount_cents) return false;
   cents = static_cast<std::int64_t>(bits >> 63) != 0 ? -whole : whole;
   return true;
+}
+
+// held_amount_cents for a run of values at once, in floating point: the
+// same answer for each (the tests and the fuzz target hold the two
+// together), worked out four values at a time in the compiler's vectors,
+// with no branch. True when every one is held, with their cents; false
+// when one is not, and the cents are then not all set.
+//
+// Why it is the same: a value v held at its cent n lies within 50 x 2^-32
+// of n / 100 (below 2^20 its doubles are at most 2^-32 apart), so 100v,
+// rounded once as a double, still rounds to the whole number n, which
+// adding 1.5 x 2^52 gives (below 2^51, in the lowest bits of the sum), and
+// taking it away again gives as a double. The division then gives the
+// double nearest n / 100, so v is that double exactly when the two are
+// equal; the range then asks only of n. Any value not held fails one of
+// the two: a NaN fails every comparison, an infinity or a value of 2^51 or
+// more lies out of range, and a zero of either sign is 0 cents.
+template <std::size_t count>
+inline bool held_amounts_cents(const double (&values)[count], std::int64_t (&cents)[count]) {
+  using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
+  using Wholes = std::int64_t __attribute__((vector_size(2 * sizeof(std::int64_t))));
+  constexpr double rounder = 0x1.8p52;
+  constexpr double largest = static_cast<double>(largest_amount_cents);
+  const Wholes rounder_bits = std::bit_cast<std::int64_t>(rounder) + Wholes{};
+  // Two values: the cents of each, and all bits set in the lanes held.
+  const auto tell = [&](Doubles value, Wholes& whole) {
+    const Doubles lifted = value * 100 + rounder;
+    const Doubles nearest = lifted - rounder;
+    const Wholes held =
+        (nearest / 100 == value) & (nearest <= largest) & (nearest >= -largest);
+    whole = __builtin_bit_cast(Wholes, lifted) - rounder_bits;
+    return held;
+  };
+  Wholes all_held = ~Wholes{};
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    Wholes whole;
+    Doubles pair;
+    __builtin_memcpy(&pair, values + i, sizeof pair);
+    all_held &= tell(pair, whole);
+    __builtin_memcpy(cents + i, &whole, sizeof whole);
+  }
+  if constexpr (count % 2 != 0) {
+    Wholes whole;
+    all_held &= tell(Doubles{values[i], 0.0}, whole);  // 0 is held
+    cents[i] = whole[0];
+  }
+  return (all_held[0] & all_held[1]) != 0;
 }
 
 // round_to_cent for a value that is not the double nearest its cent:

@@ -44,9 +44,40 @@ std::string_view without_outer_blanks(std::string_view text) {
   return text;
 }
 
+// The form a stored date nearly always has, read without a loop: two
+// digits each of month, day and year from the first byte, one separator
+// used twice, and only blanks after. False for any other form, which the
+// whole reading below then takes (it reads this form the same way).
+bool read_usual_date(std::string_view text, CalendarDate& date) {
+  constexpr std::size_t usual_length = 8;  // MM/DD/YY
+  if (text.size() < usual_length) return false;
+  const auto digit = [&](std::size_t at) { return static_cast<unsigned>(text[at] - '0'); };
+  // & and | rather than && and ||: a store's dates follow no pattern a
+  // branch could learn, so the tests are made all together.
+  const auto is_digit_at = [&](std::size_t at) { return digit(at) <= 9; };
+  const bool usual = is_digit_at(0) & is_digit_at(1) & is_digit_at(3) & is_digit_at(4) &
+                     is_digit_at(6) & is_digit_at(7) & is_separator(text[2]) &
+                     (text[5] == text[2]);
+  if (!usual || !is_blank_text(text.substr(usual_length))) return false;
+  static constexpr int days_in_month[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const auto month = digit(0) * 10 + digit(1);
+  const auto day = digit(3) * 10 + digit(4);
+  const auto short_year = digit(6) * 10 + digit(7);
+  const auto year = short_year + 1900 + 100 * (short_year < 70);
+  // Every year here lies between 1970 and 2069, where a year divisible by
+  // 4 is a leap year.
+  const bool real = (month - 1 < 12) & (day - 1 < 31) &
+                    (static_cast<int>(day) <= days_in_month[month > 12 ? 0 : month]) &
+                    ((month != 2) | (day != 29) | (year % 4 == 0));
+  if (!real) return false;
+  date = {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+  return true;
+}
+
 }  // namespace
 
 bool read_typed_date(std::string_view text, CalendarDate& date) {
+  if (read_usual_date(text, date)) return true;
   text = without_outer_blanks(text);
   std::size_t at = 0;
   int month = 0, day = 0, year = 0;

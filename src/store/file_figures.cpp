@@ -7,9 +7,9 @@ Standing standing_of(const FileFigures& figures) {
   return figures.open == 0 ? Standing::settled : Standing::in_credit;
 }
 
-RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures) {
-  StoredCents cents;
-  if (!decode_stored_amounts(record, file, cents)) return RecordKind::damaged;
+RecordKind classify_record(const StoredRecord& record, FileFigures& figures) {
+  const StoredCents& cents = figures.amounts;
+  if (!decode_stored_cents(record, figures.amounts)) return RecordKind::damaged;
   // Each running balance is the one before less the line's two payments,
   // rounded to the cent. All three are held at their cents and within
   // range, so the difference lies within a millionth of a cent of the

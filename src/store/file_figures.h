@@ -24,8 +24,13 @@ struct FileFigures {
   Cents open = 0;       // the balance after line 9
   // The charges, then the balance after each line (running_balances).
   std::array<Cents, payment_line_count + 1> balances{};
+  // The nineteen amounts themselves, in the order of StoredCents.
+  StoredCents amounts{};
 
   Cents paid() const { return insurance + own; }
+  // What payment line k (1-9) paid.
+  Cents line_insurance(int k) const { return amounts[static_cast<std::size_t>(2 * k - 1)]; }
+  Cents line_own(int k) const { return amounts[static_cast<std::size_t>(2 * k)]; }
 };
 
 // Open above 0, settled at 0, in credit below 0.
@@ -33,9 +38,10 @@ enum class Standing { open, settled, in_credit };
 Standing standing_of(const FileFigures& figures);
 
 // What a pass makes of one stored record: a billing file to count (its
-// amounts decoded into `file`, its figures into `figures`), a deleted one,
-// or a damaged one.
+// figures, amounts included, into `figures`), a deleted one, or a damaged
+// one. The amounts as a load holds them come from set_amounts
+// (store_reader.h), only for a file that needs them.
 enum class RecordKind { counted, deleted, damaged };
-RecordKind classify_record(const StoredRecord& record, BillingFile& file, FileFigures& figures);
+RecordKind classify_record(const StoredRecord& record, FileFigures& figures);
 
 }  // namespace claimpad

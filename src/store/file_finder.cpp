@@ -63,13 +63,12 @@ std::vector<FoundFile> find_billing_files(StoreReader& reader, std::string_view 
   std::vector<FoundFile> matches;
   const NameKey key = find_key(text);
   if (key.length == 0) return matches;
-  BillingFile file;
   FileFigures figures;
   reader.read_all([&](const StoredRecord& record) {
     MatchedField field;
     // The texts first: most files do not match, and those need no amount.
     if (!find_in_record(record, key, field)) return;
-    if (classify_record(record, file, figures) != RecordKind::counted) return;
+    if (classify_record(record, figures) != RecordKind::counted) return;
     matches.push_back({record.number, std::string(stored_field(record, date_place)),
                        std::string(stored_field(record, patient_place)),
                        std::string(stored_field(record, provider_place)), figures.open, field});

@@ -55,8 +55,7 @@ constexpr auto text_places = places<false>();
 static_assert(amount_places.size() + text_places.size() == total_field_count());
 
 // The amounts lie in the parts as the total charges, then each line's
-// insurance and own payment in line order, which decode_stored_amounts
-// takes without asking each field what it is.
+// insurance and own payment in line order, as StoredCents has them.
 constexpr bool amounts_in_line_order() {
   if (amount_places.size() != 1 + 2 * payment_line_count) return false;
   if (amount_places[0].field.kind != FieldKind::total_charges) return false;
@@ -81,25 +80,23 @@ double stored_amount(const StoredRecord& record, const FieldPlace& place) {
   return stored;
 }
 
-// The amounts when every one of them is held at its cent and in range, as
-// a save stores them (held_amount_cents): each held as stored, a zero never
-// negative. False when one is not, and the amounts are not all set. Each
-// amount written out at its fixed place rather than looked up in a loop,
-// and none of them rounded: the quick way through a pass.
+// The cents when every amount is held at its cent and in range, as a save
+// stores it (held_amounts_cents): nothing needs rounding. False when one is
+// not, and the cents are not all set. The nineteen are first taken out of
+// their fixed places into one row, which is then told in one loop: the
+// quick way through a pass.
 template <std::size_t... at>
-bool decode_held_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents,
-                         std::index_sequence<at...>) {
-  const auto held = [&](const PlacedField& amount, double& value, Cents& whole) {
-    const double stored = stored_amount(record, amount.place);
-    value = stored + 0.0;  // -0 + 0 is +0
-    return held_amount_cents(stored, whole);
-  };
-  // & rather than &&: no branch between the amounts.
-  return (held(amount_places[at], amount_field(file, amount_places[at].field), cents[at]) & ...);
+bool decode_held_cents(const StoredRecord& record, StoredCents& cents,
+                       std::index_sequence<at...>) {
+  const double stored[] = {stored_amount(record, amount_places[at].place)...};
+  std::int64_t whole[sizeof...(at)];
+  const bool held = held_amounts_cents(stored, whole);
+  ((cents[at] = whole[at]), ...);
+  return held;
 }
 
-bool decode_held_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents) {
-  return decode_held_amounts(record, file, cents, std::make_index_sequence<amount_places.size()>());
+bool decode_held_cents(const StoredRecord& record, StoredCents& cents) {
+  return decode_held_cents(record, cents, std::make_index_sequence<amount_places.size()>());
 }
 
 }  // namespace
@@ -216,25 +213,29 @@ bool stored_texts_are_blank(const StoredRecord& record) {
   });
 }
 
-bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
-  StoredCents cents;
-  return decode_stored_amounts(record, file, cents);
+bool decode_stored_cents(const StoredRecord& record, StoredCents& cents) {
+  // Nearly always every amount is held at its cent and in range, as a save
+  // stores it: then nothing needs rounding.
+  if (decode_held_cents(record, cents)) return true;
+  // What a load holds, every amount looked at whatever the others hold.
+  bool sound = true;
+  for (std::size_t i = 0; i < amount_places.size(); ++i) {
+    double held = 0;
+    sound &= decode_amount(stored_field(record, amount_places[i].place), held, cents[i]);
+  }
+  return sound;
 }
 
-bool decode_stored_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents) {
-  // Nearly always every amount is held at its cent and in range, as a save
-  // stores it: then each is held as stored, and nothing needs rounding.
-  if (decode_held_amounts(record, file, cents)) return true;
-  // What a load holds, every amount looked at whatever the others hold.
-  bool sound = decode_amount(stored_field(record, amount_places[0].place), file.total_charges,
-                             cents[0]);
-  for (std::size_t k = 1; k <= payment_line_count; ++k) {
-    PaymentLine& line = file.line(static_cast<int>(k));
-    sound &= decode_amount(stored_field(record, amount_places[2 * k - 1].place),
-                           line.insurance_payment, cents[2 * k - 1]);
-    sound &= decode_amount(stored_field(record, amount_places[2 * k].place), line.own_payment,
-                           cents[2 * k]);
+void set_amounts(const StoredCents& cents, BillingFile& file) {
+  for (std::size_t i = 0; i < amount_places.size(); ++i) {
+    amount_field(file, amount_places[i].field) = static_cast<double>(cents[i]) / 100;
   }
+}
+
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file) {
+  StoredCents cents;
+  const bool sound = decode_stored_cents(record, cents);
+  if (sound) set_amounts(cents, file);
   return sound;
 }
 

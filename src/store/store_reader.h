@@ -137,19 +137,23 @@ inline std::string_view stored_field(const StoredRecord& record, const FieldPlac
 // Whether every text field of the record holds only blanks or NULs.
 bool stored_texts_are_blank(const StoredRecord& record);
 
-// The amounts of a stored record as a load holds them, each rounded to the
-// cent. False when one of them is damaged (damaged_amount.h); the amounts
-// are then not all set.
-bool decode_stored_amounts(const StoredRecord& record, BillingFile& file);
-
 // The whole cents of a stored record's nineteen amounts: the total charges
 // first, then each line's insurance and own payment in line order (line k
 // at 2k - 1 and 2k). A damaged one is 0.
 using StoredCents = std::array<Cents, 1 + 2 * payment_line_count>;
 
-// The same decoding, with the whole cents of every amount, straight from
-// the read buffer: what a pass that adds amounts up needs.
-bool decode_stored_amounts(const StoredRecord& record, BillingFile& file, StoredCents& cents);
+// The whole cents of every amount, each rounded to the cent as a load
+// rounds it, straight from the read buffer: what a pass that adds amounts
+// up needs. False when one of them is damaged (damaged_amount.h).
+bool decode_stored_cents(const StoredRecord& record, StoredCents& cents);
+
+// The amounts as a load holds them, from their whole cents: the double
+// nearest each (a load holds every amount at its cent, so it is that one).
+void set_amounts(const StoredCents& cents, BillingFile& file);
+
+// Both at once: the amounts of a stored record as a load holds them. False
+// when one of them is damaged; the amounts are then not all set.
+bool decode_stored_amounts(const StoredRecord& record, BillingFile& file);
 
 // The texts of a stored record, each its full stored width, as a load gives
 // them.

@@ -3,7 +3,8 @@
 // a cent from a cent: wherever the whole numbers decide they give the
 // text's double (a zero never negative), they decide every value within a
 // tenth of a cent of a cent below 2^30, and round_to_cent always gives the
-// text's double; and the quick test of an amount held at its cent agrees.
+// text's double; and the quick tests of an amount held at its cent, alone
+// and in a run, agree.
 //
 // The first byte chooses the form of the rest: any eight bytes as a double,
 // or a whole number of cents (six bytes) moved by up to 127 last places and
@@ -11,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -55,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(!claimpad::round_to_cent_exactly(value), "what is no number goes to the text");
     std::int64_t cents = 0;
     fuzz_check(!claimpad::held_amount_cents(value, cents), "what is no number is held by none");
+    double run[] = {value, 1.0, 2.0};
+    std::int64_t run_cents[3] = {};
+    fuzz_check(!claimpad::held_amounts_cents(run, run_cents), "nor in a run");
     return 0;
   }
   const double text = claimpad::round_to_cent_through_text(value);
@@ -69,5 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_check(held == (text == value && claimpad::amount_in_range(value)),
              "the held amounts are told exactly");
   fuzz_check(!held || cents == std::llround(value * 100), "a held amount's cents are its own");
+  // Told in a run, at each of its three places, beside held amounts.
+  for (std::size_t at = 0; at < 3; ++at) {
+    double run[] = {0.1, -999999.99, 7.0};
+    std::int64_t run_cents[3] = {};
+    run[at] = value;
+    const bool run_held = claimpad::held_amounts_cents(run, run_cents);
+    fuzz_check(run_held == held && (!held || run_cents[at] == cents),
+               "a run is held exactly when its amounts are, with their cents");
+  }
   return 0;
 }
