@@ -15,9 +15,13 @@
 // years, and amounts of every cent, so that many running balances come a
 // few last places off their cent before they are rounded.
 //
-// Run by hand: build-dir/bench/report_bench [folder]. The store and the
-// export are made in a fresh folder under the given one (default: the
-// temporary folder), so the syncs are real syncs on that file system.
+// Run by hand: build-dir/bench/report_bench [--least] [folder]. The store
+// and the export are made in a fresh folder under the given one (default:
+// the temporary folder), so the syncs are real syncs on that file system.
+// With --least, only the warm times, each the least of 101 runs (what a
+// loaded machine's noise moves least, for comparing two builds in turns):
+// the reading, a pass that only visits every record, a pass that also
+// makes every file's figures, and each screen.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -249,6 +254,43 @@ std::size_t make_csv_rows(Program& program) {
   return bytes;
 }
 
+// Thrown when the bench has printed all it was asked for: the store is
+// removed on the way out as after a full run.
+struct Finished {};
+
+double least_ms(int runs, const std::function<void()>& action) {
+  double least = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    action();
+    least = std::min(least, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return least;
+}
+
+void print_least_times(ReportRun& report, const std::filesystem::path& drive) {
+  constexpr int runs = 101;
+  const double read = least_ms(runs, [&] { read_parts_only(drive); });
+  long sink = 0;  // what the passes read, so that nothing is left out
+  const double visit = least_ms(runs, [&] {
+    report.program.reader.open("A:");
+    report.program.reader.read_all([&](const StoredRecord& record) { sink += record.number; });
+    report.program.reader.close();
+  });
+  const double figures = least_ms(runs, [&] {
+    scan_store(report.program, [&](const ScannedFile& file) { sink += file.figures().open; });
+  });
+  std::printf("least of %d warm runs, ms (x the reading)\n", runs);
+  std::printf("%-22s %7.3f\n", "reading the six parts", read);
+  std::printf("%-22s %7.3f %6.2fx\n", "a pass, visits only", visit, visit / read);
+  std::printf("%-22s %7.3f %6.2fx\n", "a pass with figures", figures, figures / read);
+  for (const Screen& screen : screens) {
+    const double time = least_ms(runs, [&] { report.run(screen.kind); });
+    std::printf("%-22s %7.3f %6.2fx\n", screen.name, time, time / read);
+  }
+  if (sink == 42) std::printf("\n");
+}
+
 const char* verdict(double time, double base, double factor, double limit) {
   return time <= factor * base && time <= limit ? "ok" : "OVER";
 }
@@ -256,8 +298,15 @@ const char* verdict(double time, double base, double factor, double limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path base =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+  bool least = false;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--least") {
+      least = true;
+    } else {
+      base = argv[i];
+    }
+  }
   std::string pattern = (base / "claimpad-report-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
@@ -269,6 +318,11 @@ int main(int argc, char** argv) {
   try {
     make_store(drive);
     std::filesystem::current_path(root);  // the export goes to the current folder
+    if (least) {
+      ReportRun report(drive);
+      print_least_times(report, drive);
+      throw Finished{};
+    }
     const long peak_kb = report_peak_rss_kb(drive);
 
     ReportRun report(drive);
@@ -307,6 +361,7 @@ int main(int argc, char** argv) {
     std::printf("peak RSS of a process that draws every screen and exports: %ld KB "
                 "(goal: under 8192 KB) %s\n",
                 peak_kb, peak_kb < 8192 ? "ok" : "OVER");
+  } catch (const Finished&) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "report_bench: %s\n", error.what());
     status = 1;
