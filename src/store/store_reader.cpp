@@ -118,7 +118,6 @@ void StoreReader::open(std::string_view drive_prefix) {
     name += part_files[p].name;
     part.path = drives_.path_of(name);  // a reader makes no folder
     part.record_length = static_cast<std::size_t>(part_files[p].record_length);
-    part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
     missing[p] = !files_.exists(part.path);
   }
   const bool some_there = std::find(missing.begin(), missing.end(), false) != missing.end();
@@ -175,7 +174,6 @@ void StoreReader::open_follow_up(std::string_view drive_prefix) {
   if (!files_.exists(part.path)) return;
   part.handle = value_or_raise(files_.open_shared(part.path), 21, ErrorSite::open_random);
   part.record_length = static_cast<std::size_t>(follow_up_part.record_length);
-  part.records_per_block = std::max<std::size_t>(1, block_size / part.record_length);
 }
 
 void StoreReader::close() {
@@ -191,20 +189,23 @@ void StoreReader::close() {
 }
 
 void StoreReader::start_pass() {
+  std::size_t longest = 1;
+  for (const Part& part : parts_) longest = std::max(longest, part.record_length);
+  run_length_ = static_cast<int>(std::max<std::size_t>(1, block_size / longest));
   for (Part& part : parts_) {
-    part.block.resize(part.records_per_block * part.record_length);  // once per reader
-    part.left_in_block = 0;
+    // Once per reader: every part's block holds one run, a missing part's
+    // too (it reads as NUL).
+    part.block.resize(static_cast<std::size_t>(run_length_) * part.record_length);
+    if (part.handle < 0) std::fill(part.block.begin(), part.block.end(), '\0');
   }
 }
 
-void StoreReader::read_block(Part& part, std::size_t first) {
+void StoreReader::read_run(Part& part, std::size_t first) {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
   const std::size_t got = value_or_raise(
       files_.read_at(part.handle, part.block.data(), part.block.size(), offset), 21,
       ErrorSite::get_record);
   std::fill(part.block.begin() + static_cast<std::ptrdiff_t>(got), part.block.end(), '\0');
-  part.next = part.block.data();
-  part.left_in_block = part.records_per_block;
 }
 
 bool stored_texts_are_blank(const StoredRecord& record) {

@@ -13,6 +13,7 @@
 // store refused (with its notice), 34 for a count above 32767.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ struct StoredRecord {
 
 class StoreReader {
  public:
-  // The size of each part's read buffer.
+  // The most bytes one part's read buffer holds.
   static constexpr std::size_t block_size = 64 * 1024;
 
   StoreReader(FileSystem& files, const DataDrives& drives);
@@ -60,18 +61,27 @@ class StoreReader {
   int billing_file_count() const { return count_; }
 
   // Reads billing files 1 to the count in order, from the start of every
-  // part, and gives each one to `visit(const StoredRecord&)`. A template, so
-  // that the visit of each of a full store's records is not a call through
-  // a pointer.
+  // part, and gives each one to `visit(const StoredRecord&)`. The parts are
+  // read in runs of the same billing files, so that each record of a run
+  // lies at a fixed step in its part's buffer. A template, so that the
+  // visit of each of a full store's records is not a call through a
+  // pointer.
   template <typename Visit>
   void read_all(Visit&& visit) {
     start_pass();
     StoredRecord record;
-    for (int k = 0; k < count_; ++k) {
-      for (std::size_t p = 0; p < part_count; ++p) record.parts[p] = next_record(parts_[p], k);
-      if (has_follow_up_) record.follow_up = next_record(parts_[follow_up_index], k);
-      record.number = k + 1;
-      visit(std::as_const(record));
+    for (int first = 0; first < count_; first += run_length_) {
+      const int length = std::min(run_length_, count_ - first);
+      for (Part& part : parts_) {
+        if (part.handle >= 0) read_run(part, static_cast<std::size_t>(first));
+      }
+      for (int i = 0; i < length; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        for (std::size_t p = 0; p < part_count; ++p) record.parts[p] = record_in_run(parts_[p], at);
+        if (has_follow_up_) record.follow_up = record_in_run(parts_[follow_up_index], at);
+        record.number = first + i + 1;
+        visit(std::as_const(record));
+      }
     }
   }
 
@@ -80,25 +90,17 @@ class StoreReader {
     int handle = -1;
     std::string path;
     std::size_t record_length = 0;
-    std::size_t records_per_block = 0;
     std::vector<char> block;
-    // The next record of the pass in the block, and how many are left there.
-    const char* next = nullptr;
-    std::size_t left_in_block = 0;
   };
   void start_pass();
   void open_follow_up(std::string_view drive_prefix);
-  // Record `index` (0-based) of the part, the next one of the pass.
-  std::string_view next_record(Part& part, int index) {
-    if (part.left_in_block == 0) read_block(part, static_cast<std::size_t>(index));
-    const std::string_view record(part.next, part.record_length);
-    part.next += part.record_length;
-    --part.left_in_block;
-    return record;
+  // Record `at` (0-based) of the run in the part's block.
+  static std::string_view record_in_run(const Part& part, std::size_t at) {
+    return {part.block.data() + at * part.record_length, part.record_length};
   }
-  // Fills the part's block with the records from `first` (0-based) on;
-  // bytes past the end of the file are NUL.
-  void read_block(Part& part, std::size_t first);
+  // Fills the part's block with the run of records from `first` (0-based)
+  // on; bytes past the end of the file are NUL.
+  void read_run(Part& part, std::size_t first);
 
   FileSystem& files_;
   const DataDrives& drives_;
@@ -106,6 +108,9 @@ class StoreReader {
   std::array<Part, most_parts> parts_;
   bool has_follow_up_ = false;
   int count_ = 0;
+  // The billing files of one run: what block_size holds of the longest
+  // record.
+  int run_length_ = 1;
 };
 
 // Where a field lies in a stored record: its part (0-5), offset and width.
