@@ -43,7 +43,14 @@ using Group = NameTotals;
 // store of 32767 different names stays small.
 class GroupTable {
  public:
-  void reserve(int groups) { groups_.reserve(static_cast<std::size_t>(groups)); }
+  // Room for `groups` names at once, the table too, so that it never has
+  // to be built again on the way.
+  void reserve(int groups) {
+    groups_.reserve(static_cast<std::size_t>(groups));
+    std::size_t slots = 64;
+    while (slots < 2 * (static_cast<std::size_t>(groups) + 1)) slots *= 2;
+    if (slots > slots_.size()) resize_slots(slots);
+  }
 
   Group& find_or_add(const NameKey& key, std::string_view shown) {
     if ((groups_.size() + 1) * 2 > slots_.size()) grow();
@@ -90,8 +97,10 @@ class GroupTable {
   }
 
   // Twice the slots, each group moved by the hash its slot holds.
-  void grow() {
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+  void grow() { resize_slots(std::max<std::size_t>(64, slots_.size() * 2)); }
+
+  void resize_slots(std::size_t count) {
+    std::vector<Slot> old(count);
     old.swap(slots_);
     for (const Slot& moved : old) {
       if (moved.index == 0) continue;
