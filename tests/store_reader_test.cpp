@@ -72,8 +72,8 @@ class StoreReaderTest : public ::testing::Test {
   DataDrives drives;
 };
 
-// Far more records than one block of any part holds, so the six buffers
-// refill at different records and must still stay together.
+// Far more records than one run of the reader holds, the last run only
+// partly full: every part's buffer must hold the same billing files.
 TEST_F(StoreReaderTest, ReadsEveryBillingFileInOrderAcrossManyBlocks) {
   std::vector<BillingFile> files;
   for (int n = 1; n <= 3000; ++n) {
