@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "store/record_file.h"
 #include "support/failures.h"
 #include "support/faulty_file_system.h"
+#include "support/pass_through_file_system.h"
 #include "support/saved_journal.h"
 #include "support/stored_bytes.h"
 #include "support/temporary_folder.h"
@@ -97,6 +99,96 @@ TEST_F(StoreReaderTest, ReadsEveryBillingFileInOrderAcrossManyBlocks) {
               files[i].account_number);
     if (HasFailure()) break;
   }
+}
+
+// The real files, with the bytes read from each part counted by its name,
+// and the reads of one named part failing when asked to.
+class CountedReads : public testing::PassThroughFileSystem {
+ public:
+  FileResult<int> open_shared(const std::string& path) override {
+    FileResult<int> opened = PassThroughFileSystem::open_shared(path);
+    if (opened.ok()) names_[opened.value] = std::filesystem::path(path).filename().string();
+    return opened;
+  }
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
+    const std::string& name = names_[handle];
+    if (name == failing) return {0, FileStatus::failure("read", name, EIO)};
+    ++reads[name];
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
+  }
+  std::map<std::string, int> reads;
+  std::string failing;
+
+ private:
+  std::map<int, std::string> names_;
+};
+
+// The check numbers and the account number are read only when a visit
+// asks for one of their texts, a run at a time: a pass that only adds up
+// amounts never reads them, one that asks for a text of a few billing
+// files reads only their runs, and what it finds there is what a pass
+// that asks for every text finds.
+TEST_F(StoreReaderTest, ThePartsWithoutAmountsAreReadWhenAskedFor) {
+  std::vector<BillingFile> files;
+  for (int n = 1; n <= 3000; ++n) {
+    files.push_back(with_line(billing_file("01/02/93", "P", "R", "DR", n, "AC" + std::to_string(n)),
+                              3, "3/4/93", "C" + std::to_string(n), 1, 2));
+  }
+  write_store(files);
+  const int runs = (3000 + 703) / 704;  // what 64 KB holds of the longest record, 93 bytes
+
+  CountedReads counted;
+  StoreReader reader(counted, drives);
+  reader.open("A:");
+  StoredCents cents;
+  int sound = 0;
+  reader.read_all([&](const StoredRecord& record) { sound += decode_stored_cents(record, cents); });
+  EXPECT_EQ(sound, 3000);
+  EXPECT_EQ(counted.reads["PART11.CLM"], runs);
+  EXPECT_EQ(counted.reads["PART44.CLM"], runs);
+  EXPECT_EQ(counted.reads.count("PART55.CLM"), 0u) << "no check number asked for";
+  EXPECT_EQ(counted.reads.count("PART66.CLM"), 0u) << "no account number asked for";
+
+  // The account number of every thousandth file, and the check numbers of
+  // the last: those runs only, once each, however often they are asked.
+  constexpr FieldPlace account = place_of(FieldKind::account_number);
+  constexpr FieldPlace check = place_of(FieldKind::line_check_number, 3);
+  std::vector<std::string> asked;
+  counted.reads.clear();
+  reader.read_all([&](const StoredRecord& record) {
+    if (record.number % 1000 == 0) {
+      asked.emplace_back(stored_field(record, account));
+      asked.emplace_back(stored_field(record, account));
+    }
+    if (record.number == 3000) asked.emplace_back(stored_field(record, check));
+  });
+  reader.close();
+  EXPECT_EQ(asked, (std::vector<std::string>{"AC1000         ", "AC1000         ",
+                                              "AC2000         ", "AC2000         ",
+                                              "AC3000         ", "AC3000         ", "C3000   "}));
+  EXPECT_EQ(counted.reads["PART66.CLM"], 3) << "the runs of files 1000, 2000 and 3000";
+  EXPECT_EQ(counted.reads["PART55.CLM"], 1) << "the last run";
+
+  // Every text asked for: the same as the load's way.
+  const std::vector<BillingFile> read = read_all(counted);
+  ASSERT_EQ(read.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(read[i].account_number, files[i].account_number +
+                                          std::string(15 - files[i].account_number.size(), ' '));
+    EXPECT_EQ(read[i].line(3).check_number.substr(0, files[i].line(3).check_number.size()),
+              files[i].line(3).check_number);
+    if (HasFailure()) break;
+  }
+
+  // A part read when asked that cannot be read fails the pass as any read.
+  counted.failing = "PART66.CLM";
+  StoreReader failing(counted, drives);
+  failing.open("A:");
+  EXPECT_EQ(failure_of([&] {
+              failing.read_all([&](const StoredRecord& record) { stored_field(record, account); });
+            }, ErrorSite::get_record),
+            21);
 }
 
 // The count is the records all six parts hold; parts that disagree, or a

@@ -69,6 +69,10 @@ constexpr bool amounts_in_line_order() {
 }
 static_assert(amounts_in_line_order());
 
+// Every amount lies in a part a pass reads at once.
+static_assert(std::none_of(amount_places.begin(), amount_places.end(),
+                           [](const PlacedField& amount) { return read_when_asked(amount.place.part); }));
+
 // The stored double of an amount, straight from the read buffer.
 double stored_amount(const StoredRecord& record, const FieldPlace& place) {
   double stored;
@@ -197,7 +201,17 @@ void StoreReader::start_pass() {
     // too (it reads as NUL).
     part.block.resize(static_cast<std::size_t>(run_length_) * part.record_length);
     if (part.handle < 0) std::fill(part.block.begin(), part.block.end(), '\0');
+    part.run_read = no_run;
   }
+}
+
+std::string_view StoreReader::asked_record(std::size_t p, std::size_t at) {
+  Part& part = parts_[p];
+  if (part.run_read != run_first_) {
+    if (part.handle >= 0) read_run(part, run_first_);
+    part.run_read = run_first_;
+  }
+  return record_in_run(part, at);
 }
 
 void StoreReader::read_run(Part& part, std::size_t first) {

@@ -30,13 +30,35 @@ namespace claimpad {
 class DataDrives;
 class FileSystem;
 
+class StoreReader;
+
+// Whether a part holds none of the amounts: the check numbers and the
+// account number. A pass reads those parts only when a visit asks for one
+// of their texts (most reports never do), a run at a time.
+constexpr bool read_when_asked(std::size_t part) {
+  for (std::size_t i = 0; i < part_files[part].field_count; ++i) {
+    if (is_amount(part_files[part].fields[i].kind)) return false;
+  }
+  return true;
+}
+
 // The six records of one billing file, each exactly its part's record
 // length, valid during the visit only.
 struct StoredRecord {
   int number = 0;
+  // The records of the parts that hold amounts; those of the other parts
+  // come from part(), as any text should.
   std::array<std::string_view, part_count> parts;
   // Its record of the seventh part, or empty when the store has none.
   std::string_view follow_up;
+
+  // The record of part `p` (0-5), read now when the pass has not read it.
+  std::string_view part(std::size_t p) const;
+
+ private:
+  friend class StoreReader;
+  StoreReader* reader_ = nullptr;
+  std::size_t at_in_run_ = 0;
 };
 
 class StoreReader {
@@ -70,20 +92,31 @@ class StoreReader {
   void read_all(Visit&& visit) {
     start_pass();
     StoredRecord record;
+    record.reader_ = this;
     for (int first = 0; first < count_; first += run_length_) {
       const int length = std::min(run_length_, count_ - first);
-      for (Part& part : parts_) {
-        if (part.handle >= 0) read_run(part, static_cast<std::size_t>(first));
+      run_first_ = static_cast<std::size_t>(first);
+      for (std::size_t p = 0; p < most_parts; ++p) {
+        if (parts_[p].handle >= 0 && (p >= part_count || !read_when_asked(p))) {
+          read_run(parts_[p], run_first_);
+        }
       }
       for (int i = 0; i < length; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        for (std::size_t p = 0; p < part_count; ++p) record.parts[p] = record_in_run(parts_[p], at);
+        for (std::size_t p = 0; p < part_count; ++p) {
+          if (!read_when_asked(p)) record.parts[p] = record_in_run(parts_[p], at);
+        }
         if (has_follow_up_) record.follow_up = record_in_run(parts_[follow_up_index], at);
         record.number = first + i + 1;
+        record.at_in_run_ = at;
         visit(std::as_const(record));
       }
     }
   }
+
+  // Record `at` of the current run of part `p`, which the pass reads the
+  // first time any record of the run is asked for.
+  std::string_view asked_record(std::size_t p, std::size_t at);
 
  private:
   struct Part {
@@ -91,7 +124,10 @@ class StoreReader {
     std::string path;
     std::size_t record_length = 0;
     std::vector<char> block;
+    // The first record of the run the block holds, of a part read when asked.
+    std::size_t run_read = no_run;
   };
+  static constexpr std::size_t no_run = ~std::size_t{0};
   void start_pass();
   void open_follow_up(std::string_view drive_prefix);
   // Record `at` (0-based) of the run in the part's block.
@@ -111,7 +147,14 @@ class StoreReader {
   // The billing files of one run: what block_size holds of the longest
   // record.
   int run_length_ = 1;
+  // The first billing file (0-based) of the run being visited.
+  std::size_t run_first_ = 0;
 };
+
+inline std::string_view StoredRecord::part(std::size_t p) const {
+  if (!parts[p].empty() || reader_ == nullptr) return parts[p];
+  return reader_->asked_record(p, at_in_run_);
+}
 
 // Where a field lies in a stored record: its part (0-5), offset and width.
 struct FieldPlace {
@@ -136,7 +179,7 @@ constexpr FieldPlace place_of(FieldKind kind, int line = 0) {
 
 // The bytes of one field as stored, without decoding anything else.
 inline std::string_view stored_field(const StoredRecord& record, const FieldPlace& place) {
-  return record.parts[place.part].substr(place.offset, place.width);
+  return record.part(place.part).substr(place.offset, place.width);
 }
 
 // Whether every text field of the record holds only blanks or NULs.
