@@ -42,6 +42,21 @@ constexpr bool read_when_asked(std::size_t part) {
   return true;
 }
 
+// The parts a pass reads at once, in part order.
+inline constexpr auto parts_read_at_once = [] {
+  constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (std::size_t p = 0; p < part_count; ++p) n += !read_when_asked(p);
+    return n;
+  }();
+  std::array<std::size_t, count> parts{};
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < part_count; ++p) {
+    if (!read_when_asked(p)) parts[n++] = p;
+  }
+  return parts;
+}();
+
 // The six records of one billing file, each exactly its part's record
 // length, valid during the visit only.
 struct StoredRecord {
@@ -96,16 +111,11 @@ class StoreReader {
     for (int first = 0; first < count_; first += run_length_) {
       const int length = std::min(run_length_, count_ - first);
       run_first_ = static_cast<std::size_t>(first);
-      for (std::size_t p = 0; p < most_parts; ++p) {
-        if (parts_[p].handle >= 0 && (p >= part_count || !read_when_asked(p))) {
-          read_run(parts_[p], run_first_);
-        }
-      }
+      for (const std::size_t p : parts_read_at_once) read_run(parts_[p], run_first_);
+      if (has_follow_up_) read_run(parts_[follow_up_index], run_first_);
       for (int i = 0; i < length; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        for (std::size_t p = 0; p < part_count; ++p) {
-          if (!read_when_asked(p)) record.parts[p] = record_in_run(parts_[p], at);
-        }
+        for (const std::size_t p : parts_read_at_once) record.parts[p] = record_in_run(parts_[p], at);
         if (has_follow_up_) record.follow_up = record_in_run(parts_[follow_up_index], at);
         record.number = first + i + 1;
         record.at_in_run_ = at;
