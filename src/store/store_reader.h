@@ -2,9 +2,10 @@
 // reads it (the report program).
 //
 // The six part files are opened for reading only, shared with other readers
-// and refused while a writer holds them, and read front to back in large
-// blocks, one buffer per part, the six advancing together record by record:
-// a pass over a full store costs a few hundred reads, not one per record.
+// and refused while a writer holds them, and read front to back in runs of
+// the same billing files, one buffer per part: a pass over a full store
+// costs a few hundred reads, not one per record. The two parts that hold
+// no amount are read only when a visit asks for one of their texts.
 // Billing file k is record k of every part. The parts must agree, as for
 // the main program: the same whole number of records each, and no journal
 // of a save that did not finish (only claimpad may roll one back). Nothing
@@ -91,8 +92,8 @@ class StoreReader {
   // files. The one place where the parts are opened: whatever
   // must hold of them before they are read is checked here.
   void open(std::string_view drive_prefix);
-  // Closes the parts, which gives their locks back. The read buffers (six
-  // times block_size) stay until the reader goes, so that a program that
+  // Closes the parts, which gives their locks back. The read buffers (a
+  // run of every part) stay until the reader goes, so that a program that
   // reads the store again and again keeps one reader.
   void close();
   int billing_file_count() const { return count_; }
