@@ -110,8 +110,8 @@ inline bool held_amount_cents(double value, std::int64_t& cents) {
 
 // held_amount_cents for a run of values at once, in floating point: the
 // same answer for each (the tests and the fuzz target hold the two
-// together), worked out four values at a time in the compiler's vectors,
-// with no branch. True when every one is held, with their cents; false
+// together), worked out two values at a time in the compiler's vectors
+// (those every x86-64 has), with no branch. True when every one is held, with their cents; false
 // when one is not, and the cents are then not all set.
 //
 // Why it is the same: a value v held at its cent n lies within 50 x 2^-32

@@ -44,9 +44,9 @@ std::string_view without_outer_blanks(std::string_view text) {
   return text;
 }
 
-// The form a stored date nearly always has, read without a loop: two
-// digits each of month, day and year from the first byte, one separator
-// used twice, and only blanks after. False for any other form, which the
+// The form a stored date nearly always has, read with its tests made all
+// together: two digits each of month, day and year from the first byte,
+// one separator used twice, and only blanks after. False for any other form, which the
 // whole reading below then takes (it reads this form the same way).
 bool read_usual_date(std::string_view text, CalendarDate& date) {
   constexpr std::size_t usual_length = 8;  // MM/DD/YY
