@@ -15,13 +15,15 @@
 // years, and amounts of every cent, so that many running balances come a
 // few last places off their cent before they are rounded.
 //
-// Run by hand: build-dir/bench/report_bench [--least] [folder]. The store
-// and the export are made in a fresh folder under the given one (default:
-// the temporary folder), so the syncs are real syncs on that file system.
+// Run by hand: build-dir/bench/report_bench [--least|--peaks] [folder].
+// The store and the export are made in a fresh folder under the given one
+// (default: the temporary folder), so the syncs are real syncs on that
+// file system.
 // With --least, only the warm times, each the least of 101 runs (what a
 // loaded machine's noise moves least, for comparing two builds in turns):
 // the reading, a pass that only visits every record, a pass that also
-// makes every file's figures, and each screen.
+// makes every file's figures, and each screen. With --peaks, only the
+// peak memory of a process that draws one screen, or exports, alone.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -198,21 +200,40 @@ constexpr Screen screens[] = {
     {"aging", StepKind::show_aging},           {"by year", StepKind::show_by_year},
 };
 
-// The peak memory of a process that only draws every screen and exports,
-// in a child made before the bench holds anything large.
-long report_peak_rss_kb(const std::filesystem::path& drive) {
+// The peak memory of a child process, made before the bench holds
+// anything large, that does `work` and nothing else.
+long peak_rss_kb(const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
-    ReportRun report(drive);
-    for (const Screen& screen : screens) report.run(screen.kind);
-    report.run(StepKind::run_export);
+    work();
     ::_exit(0);
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
   struct rusage usage {};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
+  ::wait4(child, &status, 0, &usage);
   return usage.ru_maxrss;
+}
+
+// That of a process that only draws every screen and exports.
+long report_peak_rss_kb(const std::filesystem::path& drive) {
+  return peak_rss_kb([&] {
+    ReportRun report(drive);
+    for (const Screen& screen : screens) report.run(screen.kind);
+    report.run(StepKind::run_export);
+  });
+}
+
+// That of a process that draws one screen, or exports, and nothing else:
+// what each of them needs of the 8 MB.
+void print_peaks(const std::filesystem::path& drive) {
+  std::printf("peak RSS of a process that only starts: %ld KB\n",
+              peak_rss_kb([&] { ReportRun report(drive); }));
+  for (const Screen& screen : screens) {
+    std::printf("peak RSS of a process that only draws %s: %ld KB\n", screen.name,
+                peak_rss_kb([&] { ReportRun(drive).run(screen.kind); }));
+  }
+  std::printf("peak RSS of a process that only exports: %ld KB\n",
+              peak_rss_kb([&] { ReportRun(drive).run(StepKind::run_export); }));
 }
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -299,10 +320,13 @@ const char* verdict(double time, double base, double factor, double limit) {
 
 int main(int argc, char** argv) {
   bool least = false;
+  bool peaks = false;
   std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--least") {
       least = true;
+    } else if (std::string_view(argv[i]) == "--peaks") {
+      peaks = true;
     } else {
       base = argv[i];
     }
@@ -318,6 +342,10 @@ int main(int argc, char** argv) {
   try {
     make_store(drive);
     std::filesystem::current_path(root);  // the export goes to the current folder
+    if (peaks) {
+      print_peaks(drive);
+      throw Finished{};
+    }
     if (least) {
       ReportRun report(drive);
       print_least_times(report, drive);
