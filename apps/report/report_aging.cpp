@@ -11,6 +11,7 @@
 #include "core/calendar_date.h"
 #include "report/report_aging_buckets.h"
 #include "report/report_figures.h"
+#include "report/report_shares.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
 
@@ -37,16 +38,35 @@ int bar_length(Cents open, Cents largest) {
 
 }  // namespace
 
-AgingFigures add_up_aging(Program& program) {
+namespace {
+
+// The aging of one share of the billing files (report_shares.h).
+struct AgingShare {
+  CalendarDate today;
   AgingFigures figures;
-  scan_store(program, [&](const ScannedFile& scanned) {
+
+  void add(const ScannedFile& scanned) {
     const FileFigures& file = scanned.figures();
     if (standing_of(file) != Standing::open) return;
     AgingTally& tally = figures.bands[static_cast<std::size_t>(
-        aging_bucket_of(scanned.text(date_place), program.today))];
+        aging_bucket_of(scanned.text(date_place), today))];
     ++tally.files;
     tally.open += file.open;
-  });
+  }
+  void add_damaged(int) {}
+  void merge(AgingShare&& later) {
+    for (std::size_t band = 0; band < figures.bands.size(); ++band) {
+      figures.bands[band].files += later.figures.bands[band].files;
+      figures.bands[band].open += later.figures.bands[band].open;
+    }
+  }
+};
+
+}  // namespace
+
+AgingFigures add_up_aging(Program& program) {
+  AgingFigures figures =
+      tally_store<AgingShare>(program, [&] { return AgingShare{program.today, {}}; }).figures;
   for (const AgingTally& tally : figures.bands) {
     figures.total.files += tally.files;
     figures.total.open += tally.open;

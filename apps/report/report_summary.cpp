@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/report_figures.h"
+#include "report/report_shares.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
 
@@ -67,31 +68,55 @@ void show_damaged_numbers(Program& program, const SummaryFigures& summary) {
 
 }  // namespace
 
-SummaryFigures add_up_summary(Program& program) {
+namespace {
+
+// The summary of one share of the billing files (report_shares.h).
+struct SummaryTally {
+  CalendarDate today;
   SummaryFigures summary;
-  scan_store(
-      program,
-      [&summary, &program](const ScannedFile& file) {
-        const FileFigures& figures = file.figures();
-        ++summary.billing_files;
-        summary.charges += figures.charges;
-        summary.insurance += figures.insurance;
-        summary.own += figures.own;
-        switch (standing_of(figures)) {
-          case Standing::open:
-            ++summary.open_files;
-            summary.open_balance += figures.open;
-            summary.due_for_follow_up += due_for_follow_up(file.follow_up(), program.today);
-            break;
-          case Standing::settled: ++summary.settled_files; break;
-          case Standing::in_credit:
-            ++summary.files_in_credit;
-            summary.credits += figures.open;
-            break;
-        }
-      },
-      [&summary](int number) { summary.damaged_numbers.push_back(number); });
-  return summary;
+
+  void add(const ScannedFile& file) {
+    const FileFigures& figures = file.figures();
+    ++summary.billing_files;
+    summary.charges += figures.charges;
+    summary.insurance += figures.insurance;
+    summary.own += figures.own;
+    switch (standing_of(figures)) {
+      case Standing::open:
+        ++summary.open_files;
+        summary.open_balance += figures.open;
+        summary.due_for_follow_up += due_for_follow_up(file.follow_up(), today);
+        break;
+      case Standing::settled: ++summary.settled_files; break;
+      case Standing::in_credit:
+        ++summary.files_in_credit;
+        summary.credits += figures.open;
+        break;
+    }
+  }
+  void add_damaged(int number) { summary.damaged_numbers.push_back(number); }
+  void merge(SummaryTally&& later) {
+    const SummaryFigures& more = later.summary;
+    summary.billing_files += more.billing_files;
+    summary.charges += more.charges;
+    summary.insurance += more.insurance;
+    summary.own += more.own;
+    summary.open_balance += more.open_balance;
+    summary.credits += more.credits;
+    summary.open_files += more.open_files;
+    summary.settled_files += more.settled_files;
+    summary.files_in_credit += more.files_in_credit;
+    summary.due_for_follow_up += more.due_for_follow_up;
+    summary.damaged_numbers.insert(summary.damaged_numbers.end(), more.damaged_numbers.begin(),
+                                   more.damaged_numbers.end());
+  }
+};
+
+}  // namespace
+
+SummaryFigures add_up_summary(Program& program) {
+  return tally_store<SummaryTally>(program, [&] { return SummaryTally{program.today, {}}; })
+      .summary;
 }
 
 Step show_summary(Program& program, const Step&) {

@@ -14,6 +14,7 @@
 
 #include "core/calendar_date.h"
 #include "report/report_figures.h"
+#include "report/report_shares.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
 
@@ -52,20 +53,28 @@ struct LinePaid {
   Cents own;
 };
 
-// Every payment line of the store that paid anything, with its year
+// Every payment line of a billing file that paid anything, with its year
 // (nothing when its date is no date).
+template <typename PaidLine>
+void for_each_paid_line_of(const ScannedFile& scanned, PaidLine&& paid_line) {
+  const FileFigures& figures = scanned.figures();
+  for (int k = 1; k <= payment_line_count; ++k) {
+    const LinePaid paid{figures.line_insurance(k), figures.line_own(k)};
+    if (paid.insurance == 0 && paid.own == 0) continue;
+    CalendarDate date;
+    const bool dated =
+        read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
+    paid_line(dated ? std::optional<int>(date.year) : std::nullopt, paid);
+  }
+}
+
+// The same of every billing file of the store.
 template <typename PaidLine>
 void for_each_paid_line(Program& program, PaidLine&& paid_line) {
   scan_store(program, [&](const ScannedFile& scanned) {
-    const FileFigures& figures = scanned.figures();
-    for (int k = 1; k <= payment_line_count; ++k) {
-      const LinePaid paid{figures.line_insurance(k), figures.line_own(k)};
-      if (paid.insurance == 0 && paid.own == 0) continue;
-      CalendarDate date;
-      const bool dated =
-          read_typed_date(scanned.text(line_date_places[static_cast<std::size_t>(k - 1)]), date);
-      paid_line(scanned, dated ? std::optional<int>(date.year) : std::nullopt, paid);
-    }
+    for_each_paid_line_of(scanned, [&](std::optional<int> year, const LinePaid& paid) {
+      paid_line(scanned, year, paid);
+    });
   });
 }
 
@@ -170,26 +179,47 @@ void show_patients_page(Program& program, const std::vector<PatientRow>& patient
 
 }  // namespace
 
-std::vector<YearTotals> add_up_years(Program& program) {
-  // Every year a typed date can have, found by its number: a store has
-  // nine payment lines per billing file, and a search per line was most of
-  // this report's time.
-  std::vector<MetTotals> years(static_cast<std::size_t>(latest_typed_year) + 1);
+namespace {
+
+// The years of one share of the billing files (report_shares.h): every
+// year a typed date can have, found by its number, since a store has nine
+// payment lines per billing file and a search per line was most of this
+// report's time.
+struct YearsShare {
+  std::vector<MetTotals> years = std::vector<MetTotals>(static_cast<std::size_t>(latest_typed_year) + 1);
   MetTotals no_date;
-  for_each_paid_line(program, [&](const ScannedFile&, std::optional<int> year,
-                                  const LinePaid& line) {
-    MetTotals& totals = year ? years[static_cast<std::size_t>(*year)] : no_date;
-    totals.met = true;
-    totals.insurance += line.insurance;
-    totals.own += line.own;
-  });
+
+  void add(const ScannedFile& scanned) {
+    for_each_paid_line_of(scanned, [&](std::optional<int> year, const LinePaid& line) {
+      MetTotals& totals = year ? years[static_cast<std::size_t>(*year)] : no_date;
+      totals.met = true;
+      totals.insurance += line.insurance;
+      totals.own += line.own;
+    });
+  }
+  void add_damaged(int) {}
+  void merge(YearsShare&& later) {
+    for (std::size_t year = 0; year < years.size(); ++year) add_to(years[year], later.years[year]);
+    add_to(no_date, later.no_date);
+  }
+  static void add_to(MetTotals& totals, const MetTotals& more) {
+    totals.met |= more.met;
+    totals.insurance += more.insurance;
+    totals.own += more.own;
+  }
+};
+
+}  // namespace
+
+std::vector<YearTotals> add_up_years(Program& program) {
+  const YearsShare all = tally_store<YearsShare>(program, [] { return YearsShare{}; });
   std::vector<YearTotals> rows;
   for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
-    const MetTotals& totals = years[static_cast<std::size_t>(year)];
+    const MetTotals& totals = all.years[static_cast<std::size_t>(year)];
     if (totals.met) rows.push_back({year, totals.insurance, totals.own});
   }
-  if (no_date.insurance != 0 || no_date.own != 0) {
-    rows.push_back({std::nullopt, no_date.insurance, no_date.own});
+  if (all.no_date.insurance != 0 || all.no_date.own != 0) {
+    rows.push_back({std::nullopt, all.no_date.insurance, all.no_date.own});
   }
   return rows;
 }

@@ -173,6 +173,10 @@ class PosixFileSystem final : public FileSystem {
     return {held(fd, path), {}};
   }
 
+  // pread, and a failure only looks its path up in paths_, which only
+  // opening and closing change.
+  bool reads_from_many_threads() const override { return true; }
+
   FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
                                   std::uint64_t offset) override {
     auto* bytes = static_cast<char*>(buffer);

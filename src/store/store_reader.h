@@ -106,11 +106,19 @@ class StoreReader {
   // pointer.
   template <typename Visit>
   void read_all(Visit&& visit) {
+    read_range(0, count_, std::forward<Visit>(visit));
+  }
+
+  // The same for billing files `begin` + 1 to `end` only (0 <= begin <=
+  // end <= the count): one share of a pass that several readers of the
+  // same store make side by side, each on a thread of its own.
+  template <typename Visit>
+  void read_range(int begin, int end, Visit&& visit) {
     start_pass();
     StoredRecord record;
     record.reader_ = this;
-    for (int first = 0; first < count_; first += run_length_) {
-      const int length = std::min(run_length_, count_ - first);
+    for (int first = begin; first < end; first += run_length_) {
+      const int length = std::min(run_length_, end - first);
       run_first_ = static_cast<std::size_t>(first);
       for (const std::size_t p : parts_read_at_once) read_run(parts_[p], run_first_);
       if (has_follow_up_) read_run(parts_[follow_up_index], run_first_);

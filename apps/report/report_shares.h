@@ -1,0 +1,108 @@
+// A pass over the store whose adding up is spread over threads: the billing
+// files are cut into shares of files in a row, each share is read by a
+// reader of its own on a thread of its own and added up into a tally of
+// its own, and the tallies are merged in file order, so that every figure
+// is the one a single pass would make.
+//
+// A Tally is made by `make()` and has:
+//   void add(const ScannedFile&);      a billing file that is neither deleted nor damaged
+//   void add_damaged(int number);      a damaged one
+//   void merge(Tally&& later);         the tally of the share that follows
+//
+// Every file is opened and closed on the calling thread; the readers only
+// read on theirs, and only where the file system allows reads from several
+// threads at once (the real one does). A small store, or a file system that
+// does not allow it, is read in one share on the calling thread.
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "report/report_figures.h"
+#include "report/report_program.h"
+#include "store/file_system.h"
+#include "store/store_reader.h"
+
+namespace claimpad::report {
+
+// The most shares a pass is cut into, and the fewest billing files a share
+// holds: below that, a thread costs more than it saves.
+inline constexpr int most_shares = 4;
+inline constexpr int fewest_in_a_share = 2048;
+
+// How many shares a pass over `count` billing files is cut into.
+int shares_of_pass(int count, const FileSystem& files);
+
+namespace detail {
+
+// Billing files `begin` + 1 to `end` of the open store, added up into
+// `tally`, each counted file decoded into `file` when a screen asks for it.
+template <typename Tally>
+void tally_share(StoreReader& reader, int begin, int end, BillingFile& file, Tally& tally) {
+  FileFigures figures;
+  reader.read_range(begin, end, [&](const StoredRecord& record) {
+    switch (classify_record(record, figures)) {
+      case RecordKind::counted: tally.add(ScannedFile(record, file, figures, end - begin)); break;
+      case RecordKind::deleted: break;
+      case RecordKind::damaged: tally.add_damaged(record.number); break;
+    }
+  });
+}
+
+}  // namespace detail
+
+template <typename Tally, typename Make>
+Tally tally_store(Program& program, Make&& make) {
+  if (program.drive_prefix.empty()) throw NoDataDrive{};
+  // Every reader closed however the pass ends, on this thread, so no lock
+  // outlives it.
+  std::vector<std::unique_ptr<StoreReader>> helpers;
+  struct Closing {
+    StoreReader& reader;
+    std::vector<std::unique_ptr<StoreReader>>& helpers;
+    ~Closing() {
+      helpers.clear();
+      reader.close();
+    }
+  } closing{program.reader, helpers};
+  program.reader.open(program.drive_prefix);
+  const int count = program.reader.billing_file_count();
+  const int shares = shares_of_pass(count, program.file_system);
+  // Each helper opens the same store while this reader holds it shared, so
+  // no save can come between: the same parts and the same count.
+  for (int s = 1; s < shares; ++s) {
+    helpers.push_back(std::make_unique<StoreReader>(program.file_system, program.drives));
+    helpers.back()->open(program.drive_prefix);
+  }
+  const auto begin_of = [&](int share) {
+    return static_cast<int>(static_cast<long long>(count) * share / shares);
+  };
+  std::vector<Tally> tallies;
+  for (int s = 0; s < shares; ++s) tallies.push_back(make());
+  std::vector<BillingFile> files(static_cast<std::size_t>(shares));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(shares));
+  const auto run_share = [&](int s) {
+    const auto at = static_cast<std::size_t>(s);
+    StoreReader& reader = s == 0 ? program.reader : *helpers[at - 1];
+    try {
+      detail::tally_share(reader, begin_of(s), begin_of(s + 1), files[at], tallies[at]);
+    } catch (...) {
+      failures[at] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int s = 1; s < shares; ++s) threads.emplace_back(run_share, s);
+    run_share(0);
+  }  // every helper thread ends here
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (int s = 1; s < shares; ++s) tallies[0].merge(std::move(tallies[static_cast<std::size_t>(s)]));
+  return std::move(tallies[0]);
+}
+
+}  // namespace claimpad::report

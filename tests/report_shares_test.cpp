@@ -1,0 +1,149 @@
+// A pass whose adding up is spread over threads gives every figure a
+// single pass gives, in the same order, on a store large enough to be cut
+// into shares; a small store, or a file system that reads on one thread
+// only, is read in one share; and a read that fails in any share fails the
+// pass, with every part closed.
+
+#include "report/report_shares.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "core/failure.h"
+#include "report/report_tallies.h"
+#include "store/file_system.h"
+#include "support/pass_through_file_system.h"
+#include "support/report_flow_fixture.h"
+
+namespace claimpad::testing {
+namespace {
+
+// The real files, read on the calling thread only.
+class OneThreadReads : public PassThroughFileSystem {};
+
+// The real files, read from any thread, with every read from `failing_from`
+// on (an offset into PART22.CLM's size, where the last share reads) failing.
+class FailingLateReads : public PassThroughFileSystem {
+ public:
+  bool reads_from_many_threads() const override { return true; }
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
+    if (offset >= failing_from) return {0, FileStatus::failure("read", "a late share", EIO)};
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
+  }
+  std::uint64_t failing_from = 0;
+};
+
+// The mixed store over and over: open, settled, in credit, deleted and
+// damaged files in every share, with names and dates that repeat, and one
+// year that only the last share has.
+constexpr int copies = 750;  // 9000 billing files
+std::vector<BillingFile> large_mixed_store() {
+  const std::vector<BillingFile> mixed = mixed_store();
+  std::vector<BillingFile> files;
+  for (int copy = 0; copy < copies; ++copy) files.insert(files.end(), mixed.begin(), mixed.end());
+  // A year that only the last share meets.
+  files[files.size() - 12].line(1).date = "07/07/77";
+  return files;
+}
+
+class ReportSharesTest : public ReportFlowTest {
+ protected:
+  ReportSharesTest() {
+    write_store(large_mixed_store());
+    program->drive_prefix = "C:";
+    one_thread = std::make_unique<report::Program>(screen, one_thread_files, drives, today);
+    one_thread->drive_prefix = "C:";
+  }
+
+  OneThreadReads one_thread_files;
+  std::unique_ptr<report::Program> one_thread;
+};
+
+TEST_F(ReportSharesTest, ALargeStoreIsCutIntoSharesOnlyWhereReadsMayComeFromManyThreads) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int expected = std::min({std::max(cores, 1), report::most_shares, 9000 / 2048});
+  EXPECT_EQ(report::shares_of_pass(9000, posix_file_system()), expected);
+  EXPECT_EQ(report::shares_of_pass(9000, one_thread_files), 1);
+  EXPECT_EQ(report::shares_of_pass(4095, posix_file_system()), 1);
+  EXPECT_EQ(report::shares_of_pass(0, posix_file_system()), 1);
+  if (expected < 2) {
+    std::printf("SKIPPED in part: this machine has one core, so no pass is cut into shares\n");
+  }
+}
+
+TEST_F(ReportSharesTest, TheSummaryIsTheOneOfASinglePass) {
+  const report::SummaryFigures shared = report::add_up_summary(*program);
+  const report::SummaryFigures single = report::add_up_summary(*one_thread);
+  EXPECT_EQ(shared.billing_files, single.billing_files);
+  EXPECT_EQ(shared.billing_files, 8 * copies);  // 12 less the deleted and the 3 damaged
+  EXPECT_EQ(shared.charges, single.charges);
+  EXPECT_EQ(shared.insurance, single.insurance);
+  EXPECT_EQ(shared.own, single.own);
+  EXPECT_EQ(shared.open_balance, single.open_balance);
+  EXPECT_EQ(shared.credits, single.credits);
+  EXPECT_EQ(shared.open_files, single.open_files);
+  EXPECT_EQ(shared.settled_files, single.settled_files);
+  EXPECT_EQ(shared.files_in_credit, single.files_in_credit);
+  EXPECT_EQ(shared.due_for_follow_up, single.due_for_follow_up);
+  // Every damaged record, in file order across the shares.
+  EXPECT_EQ(shared.damaged_numbers, single.damaged_numbers);
+  ASSERT_EQ(shared.damaged_numbers.size(), 3u * copies);
+  EXPECT_EQ(shared.damaged_numbers.front(), 6);
+  EXPECT_EQ(shared.damaged_numbers.back(), 12 * (copies - 1) + 10);
+  EXPECT_EQ(shared.net_owed(), shared.charges - shared.insurance - shared.own);
+}
+
+TEST_F(ReportSharesTest, AgingIsTheOneOfASinglePass) {
+  const report::AgingFigures shared = report::add_up_aging(*program);
+  const report::AgingFigures single = report::add_up_aging(*one_thread);
+  for (std::size_t band = 0; band < shared.bands.size(); ++band) {
+    EXPECT_EQ(shared.bands[band].files, single.bands[band].files) << band;
+    EXPECT_EQ(shared.bands[band].open, single.bands[band].open) << band;
+  }
+  EXPECT_EQ(shared.total.files, single.total.files);
+  EXPECT_EQ(shared.total.open, single.total.open);
+  EXPECT_EQ(shared.total.open, report::add_up_summary(*one_thread).open_balance);
+}
+
+TEST_F(ReportSharesTest, ByYearIsTheOneOfASinglePass) {
+  const std::vector<report::YearTotals> shared = report::add_up_years(*program);
+  const std::vector<report::YearTotals> single = report::add_up_years(*one_thread);
+  ASSERT_EQ(shared.size(), single.size());
+  ASSERT_FALSE(shared.empty());
+  EXPECT_TRUE(std::any_of(shared.begin(), shared.end(),
+                          [](const report::YearTotals& year) { return year.year == 1977; }));
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    EXPECT_EQ(shared[i].year, single[i].year) << i;
+    EXPECT_EQ(shared[i].insurance, single[i].insurance) << i;
+    EXPECT_EQ(shared[i].own, single[i].own) << i;
+  }
+}
+
+TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPart) {
+  FailingLateReads failing;
+  failing.failing_from = 8000 * 78;  // in PART22.CLM, the last share's billing files
+  ASSERT_GE(report::shares_of_pass(9000, failing), 1);
+  report::Program reading(screen, failing, drives, today);
+  reading.drive_prefix = "C:";
+  try {
+    report::add_up_summary(reading);
+    ADD_FAILURE() << "the pass went through a failing read";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 21);
+  }
+  // No lock is left: a writer gets every part.
+  for (const char* name : report_part_names) {
+    const FileResult<int> held = posix_file_system().open_exclusive((folder / "C" / name).string());
+    ASSERT_TRUE(held.ok()) << name;
+    posix_file_system().close(held.value);
+  }
+}
+
+}  // namespace
+}  // namespace claimpad::testing
