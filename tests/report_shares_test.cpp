@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -61,6 +60,14 @@ class ReportSharesTest : public ReportFlowTest {
     one_thread->drive_prefix = "C:";
   }
 
+  // On a machine of one core no pass is cut into shares, and the figures
+  // of two single passes are compared: the test says so.
+  void say_if_not_shared() {
+    if (report::shares_of_pass(9000, posix_file_system()) < 2) {
+      GTEST_SKIP() << "one core: no pass was cut into shares";
+    }
+  }
+
   OneThreadReads one_thread_files;
   std::unique_ptr<report::Program> one_thread;
 };
@@ -72,9 +79,7 @@ TEST_F(ReportSharesTest, ALargeStoreIsCutIntoSharesOnlyWhereReadsMayComeFromMany
   EXPECT_EQ(report::shares_of_pass(9000, one_thread_files), 1);
   EXPECT_EQ(report::shares_of_pass(4095, posix_file_system()), 1);
   EXPECT_EQ(report::shares_of_pass(0, posix_file_system()), 1);
-  if (expected < 2) {
-    std::printf("SKIPPED in part: this machine has one core, so no pass is cut into shares\n");
-  }
+  say_if_not_shared();
 }
 
 TEST_F(ReportSharesTest, TheSummaryIsTheOneOfASinglePass) {
@@ -97,6 +102,7 @@ TEST_F(ReportSharesTest, TheSummaryIsTheOneOfASinglePass) {
   EXPECT_EQ(shared.damaged_numbers.front(), 6);
   EXPECT_EQ(shared.damaged_numbers.back(), 12 * (copies - 1) + 10);
   EXPECT_EQ(shared.net_owed(), shared.charges - shared.insurance - shared.own);
+  say_if_not_shared();
 }
 
 TEST_F(ReportSharesTest, AgingIsTheOneOfASinglePass) {
@@ -109,6 +115,7 @@ TEST_F(ReportSharesTest, AgingIsTheOneOfASinglePass) {
   EXPECT_EQ(shared.total.files, single.total.files);
   EXPECT_EQ(shared.total.open, single.total.open);
   EXPECT_EQ(shared.total.open, report::add_up_summary(*one_thread).open_balance);
+  say_if_not_shared();
 }
 
 TEST_F(ReportSharesTest, ByYearIsTheOneOfASinglePass) {
@@ -123,6 +130,7 @@ TEST_F(ReportSharesTest, ByYearIsTheOneOfASinglePass) {
     EXPECT_EQ(shared[i].insurance, single[i].insurance) << i;
     EXPECT_EQ(shared[i].own, single[i].own) << i;
   }
+  say_if_not_shared();
 }
 
 TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPart) {

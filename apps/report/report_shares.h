@@ -4,7 +4,9 @@
 // its own, and the tallies are merged in file order, so that every figure
 // is the one a single pass would make.
 //
-// A Tally is made by `make()` and has:
+// A Tally is made by `make(count)`, on the calling thread with the count of
+// billing files of the store (so that any memory it needs at once is taken
+// there), and has:
 //   void add(const ScannedFile&);      a billing file that is neither deleted nor damaged
 //   void add_damaged(int number);      a damaged one
 //   void merge(Tally&& later);         the tally of the share that follows
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,20 +35,25 @@ namespace claimpad::report {
 // holds: below that, a thread costs more than it saves.
 inline constexpr int most_shares = 4;
 inline constexpr int fewest_in_a_share = 2048;
+// The read buffer of each part for the readers of the shares after the
+// first: half the usual, for the memory a pass may take.
+inline constexpr std::size_t share_block_size = StoreReader::block_size / 2;
 
 // How many shares a pass over `count` billing files is cut into.
 int shares_of_pass(int count, const FileSystem& files);
 
 namespace detail {
 
-// Billing files `begin` + 1 to `end` of the open store, added up into
-// `tally`, each counted file decoded into `file` when a screen asks for it.
+// Billing files `begin` + 1 to `end` of the open store of `count`, added
+// up into `tally`, each counted file decoded into `file` when a screen asks
+// for it.
 template <typename Tally>
-void tally_share(StoreReader& reader, int begin, int end, BillingFile& file, Tally& tally) {
+void tally_share(StoreReader& reader, int begin, int end, int count, BillingFile& file,
+                 Tally& tally) {
   FileFigures figures;
   reader.read_range(begin, end, [&](const StoredRecord& record) {
     switch (classify_record(record, figures)) {
-      case RecordKind::counted: tally.add(ScannedFile(record, file, figures, end - begin)); break;
+      case RecordKind::counted: tally.add(ScannedFile(record, file, figures, count)); break;
       case RecordKind::deleted: break;
       case RecordKind::damaged: tally.add_damaged(record.number); break;
     }
@@ -73,30 +81,45 @@ Tally tally_store(Program& program, Make&& make) {
   const int shares = shares_of_pass(count, program.file_system);
   // Each helper opens the same store while this reader holds it shared, so
   // no save can come between: the same parts and the same count.
+  // Every buffer is made here, so that the helper threads take no memory
+  // of their own.
+  program.reader.make_buffers();
   for (int s = 1; s < shares; ++s) {
-    helpers.push_back(std::make_unique<StoreReader>(program.file_system, program.drives));
+    helpers.push_back(
+        std::make_unique<StoreReader>(program.file_system, program.drives, share_block_size));
     helpers.back()->open(program.drive_prefix);
+    helpers.back()->make_buffers();
   }
   const auto begin_of = [&](int share) {
     return static_cast<int>(static_cast<long long>(count) * share / shares);
   };
   std::vector<Tally> tallies;
-  for (int s = 0; s < shares; ++s) tallies.push_back(make());
+  for (int s = 0; s < shares; ++s) tallies.push_back(make(count));
   std::vector<BillingFile> files(static_cast<std::size_t>(shares));
   std::vector<std::exception_ptr> failures(static_cast<std::size_t>(shares));
   const auto run_share = [&](int s) {
     const auto at = static_cast<std::size_t>(s);
     StoreReader& reader = s == 0 ? program.reader : *helpers[at - 1];
     try {
-      detail::tally_share(reader, begin_of(s), begin_of(s + 1), files[at], tallies[at]);
+      detail::tally_share(reader, begin_of(s), begin_of(s + 1), count, files[at], tallies[at]);
     } catch (...) {
       failures[at] = std::current_exception();
     }
   };
   {
     std::vector<std::jthread> threads;
-    for (int s = 1; s < shares; ++s) threads.emplace_back(run_share, s);
+    // A share whose thread cannot be started is read on this one after the
+    // first: slower, never different.
+    std::vector<int> unstarted;
+    for (int s = 1; s < shares; ++s) {
+      try {
+        threads.emplace_back(run_share, s);
+      } catch (const std::system_error&) {
+        unstarted.push_back(s);
+      }
+    }
     run_share(0);
+    for (const int s : unstarted) run_share(s);
   }  // every helper thread ends here
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);

@@ -212,7 +212,7 @@ struct YearsShare {
 }  // namespace
 
 std::vector<YearTotals> add_up_years(Program& program) {
-  const YearsShare all = tally_store<YearsShare>(program, [] { return YearsShare{}; });
+  const YearsShare all = tally_store<YearsShare>(program, [](int) { return YearsShare{}; });
   std::vector<YearTotals> rows;
   for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
     const MetTotals& totals = all.years[static_cast<std::size_t>(year)];

@@ -105,8 +105,8 @@ bool decode_held_cents(const StoredRecord& record, StoredCents& cents) {
 
 }  // namespace
 
-StoreReader::StoreReader(FileSystem& files, const DataDrives& drives)
-    : files_(files), drives_(drives) {}
+StoreReader::StoreReader(FileSystem& files, const DataDrives& drives, std::size_t block_bytes)
+    : files_(files), drives_(drives), block_bytes_(block_bytes) {}
 
 StoreReader::~StoreReader() { close(); }
 
@@ -192,14 +192,20 @@ void StoreReader::close() {
   count_ = 0;
 }
 
-void StoreReader::start_pass() {
+void StoreReader::make_buffers() {
   std::size_t longest = 1;
   for (const Part& part : parts_) longest = std::max(longest, part.record_length);
-  run_length_ = static_cast<int>(std::max<std::size_t>(1, block_size / longest));
+  run_length_ = static_cast<int>(std::max<std::size_t>(1, block_bytes_ / longest));
+  // Once per reader: every part's block holds one run, a missing part's
+  // too (it reads as NUL).
   for (Part& part : parts_) {
-    // Once per reader: every part's block holds one run, a missing part's
-    // too (it reads as NUL).
     part.block.resize(static_cast<std::size_t>(run_length_) * part.record_length);
+  }
+}
+
+void StoreReader::start_pass() {
+  make_buffers();
+  for (Part& part : parts_) {
     if (part.handle < 0) std::fill(part.block.begin(), part.block.end(), '\0');
     part.run_read = no_run;
   }

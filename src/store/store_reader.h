@@ -79,10 +79,11 @@ struct StoredRecord {
 
 class StoreReader {
  public:
-  // The most bytes one part's read buffer holds.
+  // The most bytes one part's read buffer holds, unless the reader is
+  // made with fewer.
   static constexpr std::size_t block_size = 64 * 1024;
 
-  StoreReader(FileSystem& files, const DataDrives& drives);
+  StoreReader(FileSystem& files, const DataDrives& drives, std::size_t block_bytes = block_size);
   ~StoreReader();
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
@@ -97,6 +98,9 @@ class StoreReader {
   // reads the store again and again keeps one reader.
   void close();
   int billing_file_count() const { return count_; }
+  // Makes the read buffers of the open store now, on this thread, rather
+  // than at the first pass, which may be made on another.
+  void make_buffers();
 
   // Reads billing files 1 to the count in order, from the start of every
   // part, and gives each one to `visit(const StoredRecord&)`. The parts are
@@ -163,7 +167,8 @@ class StoreReader {
   std::array<Part, most_parts> parts_;
   bool has_follow_up_ = false;
   int count_ = 0;
-  // The billing files of one run: what block_size holds of the longest
+  std::size_t block_bytes_;
+  // The billing files of one run: what block_bytes_ holds of the longest
   // record.
   int run_length_ = 1;
   // The first billing file (0-based) of the run being visited.
