@@ -39,15 +39,18 @@ class FailingLateReads : public PassThroughFileSystem {
 };
 
 // The mixed store over and over: open, settled, in credit, deleted and
-// damaged files in every share, with names and dates that repeat, and one
-// year that only the last share has.
+// damaged files in every share, with names and dates that repeat, and
+// years that only one share has.
 constexpr int copies = 750;  // 9000 billing files
 std::vector<BillingFile> large_mixed_store() {
   const std::vector<BillingFile> mixed = mixed_store();
   std::vector<BillingFile> files;
   for (int copy = 0; copy < copies; ++copy) files.insert(files.end(), mixed.begin(), mixed.end());
-  // A year that only the last share meets.
+  // Years that only the last share meets, one of them far from today, and
+  // one far ahead that only the first meets.
   files[files.size() - 12].line(1).date = "07/07/77";
+  files[files.size() - 24].line(1).date = "07/07/1850";
+  files[12 * 5].line(1).date = "1/1/2500";
   return files;
 }
 
@@ -123,8 +126,12 @@ TEST_F(ReportSharesTest, ByYearIsTheOneOfASinglePass) {
   const std::vector<report::YearTotals> single = report::add_up_years(*one_thread);
   ASSERT_EQ(shared.size(), single.size());
   ASSERT_FALSE(shared.empty());
-  EXPECT_TRUE(std::any_of(shared.begin(), shared.end(),
-                          [](const report::YearTotals& year) { return year.year == 1977; }));
+  for (const int met : {1977, 1850, 2500}) {
+    EXPECT_TRUE(std::any_of(shared.begin(), shared.end(),
+                            [met](const report::YearTotals& year) { return year.year == met; }))
+        << met;
+  }
+  EXPECT_EQ(shared.front().year, 2500) << "newest first";
   for (std::size_t i = 0; i < shared.size(); ++i) {
     EXPECT_EQ(shared[i].year, single[i].year) << i;
     EXPECT_EQ(shared[i].insurance, single[i].insurance) << i;

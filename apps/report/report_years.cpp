@@ -181,17 +181,24 @@ void show_patients_page(Program& program, const std::vector<PatientRow>& patient
 
 namespace {
 
-// The years of one share of the billing files (report_shares.h): every
-// year a typed date can have, found by its number, since a store has nine
-// payment lines per billing file and a search per line was most of this
-// report's time.
+// The years of one share of the billing files (report_shares.h). A store
+// has nine payment lines per billing file, and a search per line was most
+// of this report's time, so the years nearly every date has are found by
+// their number in a small table; any other year a typed date can have
+// goes to a map.
 struct YearsShare {
-  std::vector<MetTotals> years = std::vector<MetTotals>(static_cast<std::size_t>(latest_typed_year) + 1);
+  static constexpr int first_near_year = 1900;
+  std::array<MetTotals, 256> near{};  // 1900 to 2155
+  std::map<int, MetTotals> far;
   MetTotals no_date;
 
+  MetTotals& totals_of(int year) {
+    const auto at = static_cast<unsigned>(year - first_near_year);
+    return at < near.size() ? near[at] : far[year];
+  }
   void add(const ScannedFile& scanned) {
     for_each_paid_line_of(scanned, [&](std::optional<int> year, const LinePaid& line) {
-      MetTotals& totals = year ? years[static_cast<std::size_t>(*year)] : no_date;
+      MetTotals& totals = year ? totals_of(*year) : no_date;
       totals.met = true;
       totals.insurance += line.insurance;
       totals.own += line.own;
@@ -199,7 +206,8 @@ struct YearsShare {
   }
   void add_damaged(int) {}
   void merge(YearsShare&& later) {
-    for (std::size_t year = 0; year < years.size(); ++year) add_to(years[year], later.years[year]);
+    for (std::size_t at = 0; at < near.size(); ++at) add_to(near[at], later.near[at]);
+    for (const auto& [year, totals] : later.far) add_to(far[year], totals);
     add_to(no_date, later.no_date);
   }
   static void add_to(MetTotals& totals, const MetTotals& more) {
@@ -212,11 +220,13 @@ struct YearsShare {
 }  // namespace
 
 std::vector<YearTotals> add_up_years(Program& program) {
-  const YearsShare all = tally_store<YearsShare>(program, [](int) { return YearsShare{}; });
+  YearsShare all = tally_store<YearsShare>(program, [](int) { return YearsShare{}; });
+  for (std::size_t at = 0; at < all.near.size(); ++at) {
+    if (all.near[at].met) all.far[YearsShare::first_near_year + static_cast<int>(at)] = all.near[at];
+  }
   std::vector<YearTotals> rows;
-  for (int year = latest_typed_year; year >= earliest_typed_year; --year) {
-    const MetTotals& totals = all.years[static_cast<std::size_t>(year)];
-    if (totals.met) rows.push_back({year, totals.insurance, totals.own});
+  for (auto year = all.far.rbegin(); year != all.far.rend(); ++year) {
+    if (year->second.met) rows.push_back({year->first, year->second.insurance, year->second.own});
   }
   if (all.no_date.insurance != 0 || all.no_date.own != 0) {
     rows.push_back({std::nullopt, all.no_date.insurance, all.no_date.own});
