@@ -140,6 +140,25 @@ TEST_F(ReportSharesTest, ByYearIsTheOneOfASinglePass) {
   say_if_not_shared();
 }
 
+TEST_F(ReportSharesTest, OpenItemsAreTheOnesOfASinglePassInFileOrder) {
+  const std::vector<report::OpenItem> shared = report::collect_open_items(*program);
+  const std::vector<report::OpenItem> single = report::collect_open_items(*one_thread);
+  ASSERT_EQ(shared.size(), single.size());
+  ASSERT_EQ(shared.size(), 6u * copies);  // files 1, 2, 5, 9, 11 and 12 of every copy
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    const report::OpenItem& a = shared[i];
+    const report::OpenItem& b = single[i];
+    EXPECT_TRUE(a.number == b.number && a.day == b.day && a.charges == b.charges &&
+                a.paid == b.paid && a.open == b.open && a.date == b.date &&
+                a.patient == b.patient && a.provider == b.provider)
+        << "item " << i << ", billing file " << a.number << " against " << b.number;
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(shared.front().number, 1);
+  EXPECT_EQ(shared.back().number, 12 * copies);
+  say_if_not_shared();
+}
+
 TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPart) {
   FailingLateReads failing;
   failing.failing_from = 8000 * 78;  // in PART22.CLM, the last share's billing files

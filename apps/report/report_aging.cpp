@@ -66,7 +66,7 @@ struct AgingShare {
 
 AgingFigures add_up_aging(Program& program) {
   AgingFigures figures =
-      tally_store<AgingShare>(program, [&](int) { return AgingShare{program.today, {}}; }).figures;
+      tally_store<AgingShare>(program, [&](int, int) { return AgingShare{program.today, {}}; }).figures;
   for (const AgingTally& tally : figures.bands) {
     figures.total.files += tally.files;
     figures.total.open += tally.open;

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/calendar_date.h"
 #include "report/report_figures.h"
+#include "report/report_shares.h"
 #include "report/report_order.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
@@ -113,22 +115,49 @@ void show_page(Program& program, const std::vector<OpenItem>& items, OpenItemOrd
 
 }  // namespace
 
-std::vector<OpenItem> collect_open_items(Program& program) {
-  std::vector<OpenItem> items;
-  scan_store(program, [&items](const ScannedFile& scanned) {
+namespace {
+
+// The open items of one share of the billing files (report_shares.h),
+// written in place in one row of items for the whole store, from the
+// place of the share's first billing file on: a share holds no more open
+// files than billing files, so no share writes over the next one's, and
+// merging moves the next share's items down behind these, in file order.
+// One row, as one pass makes, and no second copy.
+struct OpenItemsShare {
+  OpenItem* items;
+  std::size_t kept = 0;
+
+  void add(const ScannedFile& scanned) {
     const FileFigures& figures = scanned.figures();
     if (standing_of(figures) != Standing::open) return;
-    if (items.empty()) items.reserve(static_cast<std::size_t>(scanned.billing_file_count()));
     const std::string_view typed_date = scanned.text(date_place);
     CalendarDate date;
     const bool dated = read_typed_date(typed_date, date);
-    OpenItem item{scanned.number(), dated ? day_number(date) : no_day, figures.charges,
-                  figures.paid(), figures.open, {}, {}, {}};
+    OpenItem& item = items[kept++];
+    item = {scanned.number(), dated ? day_number(date) : no_day, figures.charges,
+            figures.paid(), figures.open, {}, {}, {}};
     keep_text(item.date, typed_date);
     keep_text(item.patient, scanned.text(patient_place));
     keep_text(item.provider, scanned.text(provider_place));
-    items.push_back(item);
-  });
+  }
+  void add_damaged(int) {}
+  void merge(OpenItemsShare&& later) {
+    std::memmove(items + kept, later.items, later.kept * sizeof(OpenItem));
+    kept += later.kept;
+  }
+};
+static_assert(std::is_trivially_copyable_v<OpenItem>);
+
+}  // namespace
+
+std::vector<OpenItem> collect_open_items(Program& program) {
+  std::vector<OpenItem> items;
+  const OpenItemsShare all =
+      tally_store<OpenItemsShare>(program, [&items](int count, int first) {
+        if (items.empty()) items.resize(static_cast<std::size_t>(count));
+        return OpenItemsShare{items.data() + first};
+      });
+  items.resize(all.kept);
   return items;
 }
 

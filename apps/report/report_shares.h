@@ -4,9 +4,10 @@
 // its own, and the tallies are merged in file order, so that every figure
 // is the one a single pass would make.
 //
-// A Tally is made by `make(count)`, on the calling thread with the count of
-// billing files of the store (so that any memory it needs at once is taken
-// there), and has:
+// A Tally is made by `make(count, first)`, on the calling thread, with the
+// count of billing files of the store and the index (from 0) of the first
+// billing file of its share, shares in file order (so that any memory it
+// needs at once is taken there), and has:
 //   void add(const ScannedFile&);      a billing file that is neither deleted nor damaged
 //   void add_damaged(int number);      a damaged one
 //   void merge(Tally&& later);         the tally of the share that follows
@@ -94,7 +95,7 @@ Tally tally_store(Program& program, Make&& make) {
     return static_cast<int>(static_cast<long long>(count) * share / shares);
   };
   std::vector<Tally> tallies;
-  for (int s = 0; s < shares; ++s) tallies.push_back(make(count));
+  for (int s = 0; s < shares; ++s) tallies.push_back(make(count, begin_of(s)));
   std::vector<BillingFile> files(static_cast<std::size_t>(shares));
   std::vector<std::exception_ptr> failures(static_cast<std::size_t>(shares));
   const auto run_share = [&](int s) {

@@ -115,7 +115,7 @@ struct SummaryTally {
 }  // namespace
 
 SummaryFigures add_up_summary(Program& program) {
-  return tally_store<SummaryTally>(program, [&](int) { return SummaryTally{program.today, {}}; })
+  return tally_store<SummaryTally>(program, [&](int, int) { return SummaryTally{program.today, {}}; })
       .summary;
 }
 

@@ -220,7 +220,7 @@ struct YearsShare {
 }  // namespace
 
 std::vector<YearTotals> add_up_years(Program& program) {
-  YearsShare all = tally_store<YearsShare>(program, [](int) { return YearsShare{}; });
+  YearsShare all = tally_store<YearsShare>(program, [](int, int) { return YearsShare{}; });
   for (std::size_t at = 0; at < all.near.size(); ++at) {
     if (all.near[at].met) all.far[YearsShare::first_near_year + static_cast<int>(at)] = all.near[at];
   }
