@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +39,36 @@ class FailingLateReads : public PassThroughFileSystem {
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
   std::uint64_t failing_from = 0;
+};
+
+// The real files, read from any thread, that count 12 billing files fewer
+// in every part opened after the first reader's six, as if another program
+// had cut the parts between two openings; and which threads read.
+class ShrinkingParts : public PassThroughFileSystem {
+ public:
+  bool reads_from_many_threads() const override { return true; }
+  FileResult<int> open_shared(const std::string& path) override {
+    FileResult<int> opened = PassThroughFileSystem::open_shared(path);
+    if (opened.ok() && ++opens > 6) shrunk.insert(opened.value);
+    return opened;
+  }
+  FileResult<std::uint64_t> length(int handle) override {
+    FileResult<std::uint64_t> length = PassThroughFileSystem::length(handle);
+    if (length.ok() && shrunk.count(handle) != 0) length.value -= 12 * (length.value / 9000);
+    return length;
+  }
+  FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
+                                  std::uint64_t offset) override {
+    {
+      const std::lock_guard<std::mutex> lock(guard);
+      readers.insert(std::this_thread::get_id());
+    }
+    return PassThroughFileSystem::read_at(handle, buffer, count, offset);
+  }
+  int opens = 0;
+  std::set<int> shrunk;
+  std::mutex guard;
+  std::set<std::thread::id> readers;
 };
 
 // The mixed store over and over: open, settled, in credit, deleted and
@@ -156,6 +189,22 @@ TEST_F(ReportSharesTest, OpenItemsAreTheOnesOfASinglePassInFileOrder) {
   }
   EXPECT_EQ(shared.front().number, 1);
   EXPECT_EQ(shared.back().number, 12 * copies);
+  say_if_not_shared();
+}
+
+// A helper that counts otherwise than the first reader is not trusted: the
+// first reader reads every share, on its own thread, as it would alone.
+TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseLeavesThePassToTheFirstReader) {
+  ShrinkingParts shrinking;
+  report::Program reading(screen, shrinking, drives, today);
+  reading.drive_prefix = "C:";
+  const report::SummaryFigures summary = report::add_up_summary(reading);
+  const report::SummaryFigures single = report::add_up_summary(*one_thread);
+  EXPECT_EQ(summary.billing_files, single.billing_files);
+  EXPECT_EQ(summary.open_balance, single.open_balance);
+  EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
+  EXPECT_EQ(shrinking.readers, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_GT(shrinking.opens, 6) << "a helper opened the store and was left out";
   say_if_not_shared();
 }
 

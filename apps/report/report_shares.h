@@ -79,17 +79,22 @@ Tally tally_store(Program& program, Make&& make) {
   } closing{program.reader, helpers};
   program.reader.open(program.drive_prefix);
   const int count = program.reader.billing_file_count();
-  const int shares = shares_of_pass(count, program.file_system);
+  int shares = shares_of_pass(count, program.file_system);
   // Each helper opens the same store while this reader holds it shared, so
-  // no save can come between: the same parts and the same count.
-  // Every buffer is made here, so that the helper threads take no memory
-  // of their own.
+  // no save can come between: the same parts and the same count. Should a
+  // helper count otherwise all the same (the parts changed by some other
+  // program), this reader reads them all, as it would alone. Every buffer
+  // is made here, so that the helper threads take no memory of their own.
   program.reader.make_buffers();
   for (int s = 1; s < shares; ++s) {
     helpers.push_back(
         std::make_unique<StoreReader>(program.file_system, program.drives, share_block_size));
     helpers.back()->open(program.drive_prefix);
     helpers.back()->make_buffers();
+    if (helpers.back()->billing_file_count() != count) {
+      helpers.clear();
+      shares = 1;
+    }
   }
   const auto begin_of = [&](int share) {
     return static_cast<int>(static_cast<long long>(count) * share / shares);
