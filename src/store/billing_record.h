@@ -60,20 +60,27 @@ void split_part_record(int part, std::string_view record, RecordFields& fields);
 // The slot in DamagedAmounts of an amount field.
 int damaged_slot_of(const RecordField& field);
 
-// A stored amount's 8 bytes (least significant first) as a load holds
-// them: `held` is the amount rounded to the cent, or 0 for a damaged one
-// (damaged_amount.h); the result says whether it was sound. The one
-// decoding of an amount field, for the store's loads and a reader's passes
-// alike; inline, since a pass over a full store decodes over six hundred
-// thousand. RunTimeError 20 for fewer than 8 bytes.
-inline bool decode_amount(std::string_view bytes, double& held) {
-  double stored;
+// A stored amount's 8 bytes (least significant first) as the double they
+// hold, read straight from them where the machine keeps doubles that way.
+// RunTimeError 20 for fewer than 8 bytes.
+inline double stored_double(std::string_view bytes) {
   if constexpr (std::endian::native == std::endian::little) {
     if (bytes.size() < amount_width) raise_error(20, ErrorSite::decode_double);
+    double stored;
     std::memcpy(&stored, bytes.data(), sizeof stored);
+    return stored;
   } else {
-    stored = decode_double(bytes);
+    return decode_double(bytes);
   }
+}
+
+// A stored amount as a load holds it: `held` is the amount rounded to the
+// cent, or 0 for a damaged one (damaged_amount.h); the result says whether
+// it was sound. The one decoding of an amount field, for the store's loads
+// and a reader's passes alike; inline, since a pass over a full store
+// decodes over six hundred thousand.
+inline bool decode_amount(std::string_view bytes, double& held) {
+  const double stored = stored_double(bytes);
   const bool sound = !is_damaged_amount(stored);
   held = sound ? round_to_cent(stored) : 0.0;
   return sound;
@@ -84,13 +91,7 @@ inline bool decode_amount(std::string_view bytes, double& held) {
 // as a save stores it, is held as stored, without rounding it
 // (held_amount_cents); any other goes the load's way above.
 inline bool decode_amount(std::string_view bytes, double& held, Cents& cents) {
-  double stored;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (bytes.size() < amount_width) raise_error(20, ErrorSite::decode_double);
-    std::memcpy(&stored, bytes.data(), sizeof stored);
-  } else {
-    stored = decode_double(bytes);
-  }
+  const double stored = stored_double(bytes);
   if (held_amount_cents(stored, cents)) {
     held = stored + 0.0;  // a zero never negative: -0 + 0 is +0
     return true;

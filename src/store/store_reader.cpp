@@ -73,15 +73,10 @@ static_assert(amounts_in_line_order());
 static_assert(std::none_of(amount_places.begin(), amount_places.end(),
                            [](const PlacedField& amount) { return read_when_asked(amount.place.part); }));
 
-// The stored double of an amount, straight from the read buffer.
+// The stored double of an amount, straight from the read buffer (a part
+// read at once always holds the whole record).
 double stored_amount(const StoredRecord& record, const FieldPlace& place) {
-  double stored;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&stored, record.parts[place.part].data() + place.offset, sizeof stored);
-  } else {
-    stored = decode_double(stored_field(record, place));
-  }
-  return stored;
+  return stored_double({record.parts[place.part].data() + place.offset, amount_width});
 }
 
 // The cents when every amount is held at its cent and in range, as a save
