@@ -195,6 +195,7 @@ TEST_F(ReportSharesTest, OpenItemsAreTheOnesOfASinglePassInFileOrder) {
 // A helper that counts otherwise than the first reader is not trusted: the
 // first reader reads every share, on its own thread, as it would alone.
 TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseLeavesThePassToTheFirstReader) {
+  say_if_not_shared();
   ShrinkingParts shrinking;
   report::Program reading(screen, shrinking, drives, today);
   reading.drive_prefix = "C:";
@@ -205,13 +206,13 @@ TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseLeavesThePassToTheFirstReader
   EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
   EXPECT_EQ(shrinking.readers, std::set<std::thread::id>{std::this_thread::get_id()});
   EXPECT_GT(shrinking.opens, 6) << "a helper opened the store and was left out";
-  say_if_not_shared();
 }
 
 TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPart) {
+  say_if_not_shared();
   FailingLateReads failing;
   failing.failing_from = 8000 * 78;  // in PART22.CLM, the last share's billing files
-  ASSERT_GE(report::shares_of_pass(9000, failing), 1);
+  ASSERT_GE(report::shares_of_pass(9000, failing), 2);
   report::Program reading(screen, failing, drives, today);
   reading.drive_prefix = "C:";
   try {

@@ -167,11 +167,12 @@ TEST_F(ReportWorkbookTest, TheFormulasComeToTheFiguresOfTheScreens) {
   for (const char* label : {"BILLING FILES", "TOTAL CHARGES", "INSURANCE PAYMENTS", "OWN PAYMENTS",
                             "OPEN BALANCE", "CREDITS", "NET OWED", "OPEN FILES",
                             "SETTLED FILES", "FILES IN CREDIT", "DAMAGED RECORDS"}) {
-    EXPECT_EQ(summary[label], screen(label)) << label;
+    ASSERT_TRUE(summary.count(label) != 0) << label << " is not on the Summary sheet";
+    EXPECT_EQ(summary.at(label), screen(label)) << label;
   }
-  EXPECT_EQ(summary["BILLING FILES"], 9);
-  EXPECT_EQ(summary["CREDITS"], -5000);
-  EXPECT_EQ(summary["NET OWED"],
+  EXPECT_EQ(summary.at("BILLING FILES"), 9);
+  EXPECT_EQ(summary.at("CREDITS"), -5000);
+  EXPECT_EQ(summary.at("NET OWED"),
             screen("TOTAL CHARGES") - screen("INSURANCE PAYMENTS") - screen("OWN PAYMENTS"));
 
   ASSERT_TRUE(waiting_in(run_keys("G"), StepKind::show_aging)) << dump();

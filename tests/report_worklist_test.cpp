@@ -165,8 +165,9 @@ TEST_F(ReportWorklistTest, PagesTwentyRowsAtATime) {
   EXPECT_TRUE(waiting_in(run, StepKind::show_by_provider)) << "the report keys lead on";
 }
 
-// The print has the screen's rows, whole, in every format.
-TEST_F(ReportWorklistTest, ThePrintHasTheScreensRows) {
+// The print gives the worklist's rows in the screen's order: every field
+// in CSV; in text, the title and the rows in that order.
+TEST_F(ReportWorklistTest, ThePrintGivesTheWorklistsRowsInItsOrder) {
   write_store_with_follow_up({
       following(open_file("2/1/26", "ONE"), "3/1/2026", FollowUpStatus::pending, "BC,77"),
       open_file("1/1/2026", "TWO"),
@@ -193,6 +194,10 @@ TEST_F(ReportWorklistTest, ThePrintHasTheScreensRows) {
   const std::string text = print({"worklist"});
   EXPECT_EQ(text.substr(0, text.find('\n')), "WORKLIST, DRIVE C:, AS OF 03/05/2026");
   EXPECT_NE(text.find("PENDING"), std::string::npos) << text;
+  const std::size_t three = text.find("THREE"), one = text.find("ONE"), two = text.find("TWO");
+  EXPECT_TRUE(three != std::string::npos && one != std::string::npos && two != std::string::npos &&
+              three < one && one < two)
+      << "most overdue first, then the undated\n" << text;
 }
 
 // Every row of a file repeats its follow-up data after the balance.
