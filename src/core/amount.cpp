@@ -11,7 +11,7 @@ namespace claimpad {
 namespace {
 
 constexpr int cent_places = 2;
-constexpr double largest_amount = 999999.99;
+constexpr double largest_amount = static_cast<double>(largest_amount_cents) / 100;
 
 }  // namespace
 

@@ -76,6 +76,6 @@ void encode_billing_file(const BillingFile& file, RecordFields& fields) {
   });
 }
 
-bool is_damaged_amount(std::string_view bytes) { return is_damaged_amount(decode_double(bytes)); }
+bool is_damaged_amount(std::string_view bytes) { return is_damaged_amount(stored_double(bytes)); }
 
 }  // namespace claimpad

@@ -86,21 +86,6 @@ inline bool decode_amount(std::string_view bytes, double& held) {
   return sound;
 }
 
-// The same, with the amount's whole cents as well (0 for a damaged one),
-// for a pass that adds amounts up: an amount held at its cent and in range,
-// as a save stores it, is held as stored, without rounding it
-// (held_amount_cents); any other goes the load's way above.
-inline bool decode_amount(std::string_view bytes, double& held, Cents& cents) {
-  const double stored = stored_double(bytes);
-  if (held_amount_cents(stored, cents)) {
-    held = stored + 0.0;  // a zero never negative: -0 + 0 is +0
-    return true;
-  }
-  const bool sound = decode_amount(bytes, held);
-  cents = whole_cents(held);
-  return sound;
-}
-
 // The working copy from the record fields: texts as stored, amounts
 // decoded (decode_amount). A damaged amount is held as 0 and kept, with its
 // stored bytes, among the file's damaged amounts.

@@ -51,8 +51,6 @@ class FileStatus {
   // The disk (or the user's quota, or the largest file) was full: what a
   // write that came up short met.
   bool disk_full() const;
-  // For a failure's report.
-  SystemCause cause() const { return {call_, path_, error_}; }
 
  private:
   std::string call_;

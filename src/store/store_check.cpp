@@ -11,7 +11,8 @@ namespace {
 
 constexpr ErrorSite site = ErrorSite::open_random;
 
-// The six parts of a folder, opened through the seam, closed when done.
+// The parts of a folder, the six and the seventh when it is there, opened
+// through the seam, closed when done.
 class HeldParts {
  public:
   HeldParts(FileSystem& files, const std::string& folder) : files_(files) {
@@ -84,7 +85,7 @@ void find_damaged(FileSystem& files, const OpenPart& part, int index, std::uint6
         const RecordField& field = layout.fields[f];
         const std::string& bytes = fields[first_field_of(index) + f];
         if (is_amount(field.kind) && is_damaged_amount(bytes)) {
-          damaged.push_back({first + r + 1, field.kind, field.line, decode_double(bytes)});
+          damaged.push_back({first + r + 1, field.kind, field.line, stored_double(bytes)});
         }
       }
     }

@@ -191,8 +191,7 @@ void StoreReader::make_buffers() {
   std::size_t longest = 1;
   for (const Part& part : parts_) longest = std::max(longest, part.record_length);
   run_length_ = static_cast<int>(std::max<std::size_t>(1, block_bytes_ / longest));
-  // Once per reader: every part's block holds one run, a missing part's
-  // too (it reads as NUL).
+  // Once per reader: every part's block holds one run.
   for (Part& part : parts_) {
     part.block.resize(static_cast<std::size_t>(run_length_) * part.record_length);
   }
@@ -200,16 +199,13 @@ void StoreReader::make_buffers() {
 
 void StoreReader::start_pass() {
   make_buffers();
-  for (Part& part : parts_) {
-    if (part.handle < 0) std::fill(part.block.begin(), part.block.end(), '\0');
-    part.run_read = no_run;
-  }
+  for (Part& part : parts_) part.run_read = no_run;
 }
 
 std::string_view StoreReader::asked_record(std::size_t p, std::size_t at) {
   Part& part = parts_[p];
   if (part.run_read != run_first_) {
-    if (part.handle >= 0) read_run(part, run_first_);
+    read_run(part, run_first_);
     part.run_read = run_first_;
   }
   return record_in_run(part, at);
@@ -233,11 +229,13 @@ bool decode_stored_cents(const StoredRecord& record, StoredCents& cents) {
   // Nearly always every amount is held at its cent and in range, as a save
   // stores it: then nothing needs rounding.
   if (decode_held_cents(record, cents)) return true;
-  // What a load holds, every amount looked at whatever the others hold.
+  // What a load holds, every amount looked at whatever the others hold (a
+  // damaged one is 0).
   bool sound = true;
   for (std::size_t i = 0; i < amount_places.size(); ++i) {
     double held = 0;
-    sound &= decode_amount(stored_field(record, amount_places[i].place), held, cents[i]);
+    sound &= decode_amount(stored_field(record, amount_places[i].place), held);
+    cents[i] = whole_cents(held);
   }
   return sound;
 }

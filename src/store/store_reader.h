@@ -58,8 +58,8 @@ inline constexpr auto parts_read_at_once = [] {
   return parts;
 }();
 
-// The six records of one billing file, each exactly its part's record
-// length, valid during the visit only.
+// The records of one billing file, each exactly its part's record length,
+// valid during the visit only.
 struct StoredRecord {
   int number = 0;
   // The records of the parts that hold amounts; those of the other parts
@@ -89,8 +89,8 @@ class StoreReader {
   StoreReader& operator=(const StoreReader&) = delete;
 
   // Opens the six part files of the drive ("A:", "B:" or "C:"), and the
-  // seventh when it is there and holds anything, and counts the billing
-  // files. The one place where the parts are opened: whatever
+  // seventh when it is there (a pass reads it when it holds anything), and
+  // counts the billing files. The one place where the parts are opened: whatever
   // must hold of them before they are read is checked here.
   void open(std::string_view drive_prefix);
   // Closes the parts, which gives their locks back. The read buffers (a
