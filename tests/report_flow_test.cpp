@@ -159,6 +159,8 @@ TEST_F(ReportFlowLoopTest, AStoreThatCannotBeReadIsShownAndAKeyTriesAgain) {
   EXPECT_EQ(trimmed_row(10), "    THE BILLING STORE CANNOT BE READ:");
   EXPECT_EQ(trimmed_row(12), "    Run-time error #21 at address 0000:0310");
   EXPECT_EQ(trimmed_row(13), "    open C/PART44.CLM: Invalid argument");
+  EXPECT_EQ(trimmed_row(15),
+            "    A REPORT KEY OR E TRIES AGAIN; M OR ESC GOES BACK TO THE MAIN PROGRAM.");
 
   std::filesystem::remove(folder / "C" / "PART44.CLM");
   write_store(mixed_store());

@@ -43,11 +43,16 @@ class FailingLateReads : public PassThroughFileSystem {
 
 // The real files, read from any thread, that count 12 billing files fewer
 // in every part opened after the first reader's six, as if another program
-// had cut the parts between two openings; and which threads read.
+// had cut the parts between two openings, or with `refusing` set refuse to
+// open them at all (no file handle left); and which threads read.
 class ShrinkingParts : public PassThroughFileSystem {
  public:
   bool reads_from_many_threads() const override { return true; }
   FileResult<int> open_shared(const std::string& path) override {
+    if (refusing && opens >= 6) {
+      ++opens;
+      return {-1, FileStatus::failure("open", path, EMFILE)};
+    }
     FileResult<int> opened = PassThroughFileSystem::open_shared(path);
     if (opened.ok() && ++opens > 6) shrunk.insert(opened.value);
     return opened;
@@ -65,6 +70,7 @@ class ShrinkingParts : public PassThroughFileSystem {
     }
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
+  bool refusing = false;
   int opens = 0;
   std::set<int> shrunk;
   std::mutex guard;
@@ -192,20 +198,25 @@ TEST_F(ReportSharesTest, OpenItemsAreTheOnesOfASinglePassInFileOrder) {
   say_if_not_shared();
 }
 
-// A helper that counts otherwise than the first reader is not trusted: the
+// A helper that counts otherwise than the first reader is not trusted, and
+// one that cannot open the store does not fail the pass: either way the
 // first reader reads every share, on its own thread, as it would alone.
-TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseLeavesThePassToTheFirstReader) {
+TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseOrCannotOpenLeavesThePassToTheFirstReader) {
   say_if_not_shared();
-  ShrinkingParts shrinking;
-  report::Program reading(screen, shrinking, drives, today);
-  reading.drive_prefix = "C:";
-  const report::SummaryFigures summary = report::add_up_summary(reading);
-  const report::SummaryFigures single = report::add_up_summary(*one_thread);
-  EXPECT_EQ(summary.billing_files, single.billing_files);
-  EXPECT_EQ(summary.open_balance, single.open_balance);
-  EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
-  EXPECT_EQ(shrinking.readers, std::set<std::thread::id>{std::this_thread::get_id()});
-  EXPECT_GT(shrinking.opens, 6) << "a helper opened the store and was left out";
+  for (const bool refusing : {false, true}) {
+    SCOPED_TRACE(refusing ? "cannot open" : "counts otherwise");
+    ShrinkingParts shrinking;
+    shrinking.refusing = refusing;
+    report::Program reading(screen, shrinking, drives, today);
+    reading.drive_prefix = "C:";
+    const report::SummaryFigures summary = report::add_up_summary(reading);
+    const report::SummaryFigures single = report::add_up_summary(*one_thread);
+    EXPECT_EQ(summary.billing_files, single.billing_files);
+    EXPECT_EQ(summary.open_balance, single.open_balance);
+    EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
+    EXPECT_EQ(shrinking.readers, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_GT(shrinking.opens, 6) << "a helper tried the store and was left out";
+  }
 }
 
 TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPart) {

@@ -58,10 +58,12 @@ Outcome run_program(Program& program, Step first, const StepObserver& observe) {
         outcome.kind = Outcome::Kind::hand_back;
         return outcome;
       }
-      const bool failure_shown = step.kind == StepKind::show_failure;
+      // Any step but the failure screen tries the store anew: whatever held
+      // it is forgotten before, so that a program ended during the step's
+      // key wait (Ctrl-C, a lost terminal) tells no store in use that the
+      // step found free.
+      if (step.kind != StepKind::show_failure) program.held_store.reset();
       step = run_step(program, step);
-      // A pass that read the store: whatever held it holds it no more.
-      if (!failure_shown) program.held_store.reset();
     } catch (const NoDataDrive&) {
       step = {StepKind::show_failure};
     } catch (const RunTimeError& error) {

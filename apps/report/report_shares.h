@@ -21,10 +21,12 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/failure.h"
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/file_system.h"
@@ -83,15 +85,22 @@ Tally tally_store(Program& program, Make&& make) {
   // Each helper opens the same store while this reader holds it shared, so
   // no save can come between: the same parts and the same count. Should a
   // helper count otherwise all the same (the parts changed by some other
-  // program), this reader reads them all, as it would alone. Every buffer
-  // is made here, so that the helper threads take no memory of their own.
+  // program), or cannot open it at all (no file handle or memory left),
+  // this reader reads them all, as it would alone. Every buffer is made
+  // here, so that the helper threads take no memory of their own.
   program.reader.make_buffers();
   for (int s = 1; s < shares; ++s) {
-    helpers.push_back(
-        std::make_unique<StoreReader>(program.file_system, program.drives, share_block_size));
-    helpers.back()->open(program.drive_prefix);
-    helpers.back()->make_buffers();
-    if (helpers.back()->billing_file_count() != count) {
+    bool helps = false;
+    try {
+      helpers.push_back(
+          std::make_unique<StoreReader>(program.file_system, program.drives, share_block_size));
+      helpers.back()->open(program.drive_prefix);
+      helpers.back()->make_buffers();
+      helps = helpers.back()->billing_file_count() == count;
+    } catch (const RunTimeError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!helps) {
       helpers.clear();
       shares = 1;
     }

@@ -17,7 +17,7 @@ constexpr std::string_view no_drive = "NO DATA DRIVE IS CHOSEN YET.";
 constexpr std::string_view choose_one = "M OR ESC GOES BACK TO THE MAIN PROGRAM, WHICH ASKS FOR ONE.";
 constexpr std::string_view unreadable = "THE BILLING STORE CANNOT BE READ:";
 constexpr std::string_view try_again =
-    "S, O, P, A, G, Y OR E TRIES AGAIN; M OR ESC GOES BACK TO THE MAIN PROGRAM.";
+    "A REPORT KEY OR E TRIES AGAIN; M OR ESC GOES BACK TO THE MAIN PROGRAM.";
 
 }  // namespace
 
