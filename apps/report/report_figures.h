@@ -1,5 +1,6 @@
-// The one pass over the store that gives every report its billing files and
-// their figures (store/file_figures.h).
+// The pass over the store that gives every report its billing files and
+// their figures (store/file_figures.h); report_shares.h cuts the same pass
+// into shares on threads for the reports that merge.
 //
 // A pass reads the whole store once (store/store_reader.h). A deleted
 // billing file is left out, a damaged one only counted by its number, and

@@ -96,9 +96,10 @@ class GroupTable {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
 
-  // Twice the slots, each group moved by the hash its slot holds.
+  // Twice the slots.
   void grow() { resize_slots(std::max<std::size_t>(64, slots_.size() * 2)); }
 
+  // `count` slots, each group moved by the hash its slot holds.
   void resize_slots(std::size_t count) {
     std::vector<Slot> old(count);
     old.swap(slots_);

@@ -42,7 +42,7 @@ std::string numbers_text(const std::vector<int>& numbers, std::string_view betwe
   return text;
 }
 
-// What a cell shows in the text format; texts are UTF-8 already.
+// What a cell shows in the text format, its text turned into UTF-8.
 std::string shown_text(const PrintCell& cell) {
   switch (cell.kind) {
     case CellKind::text: return utf8_of(cell.text);

@@ -27,9 +27,11 @@ struct Program {
   // "A:", "B:" or "C:" once the start-up has read DRIVE.DAT; empty while
   // no drive is chosen.
   std::string drive_prefix;
-  // The one copy every pass over the store decodes its billing files into.
+  // The copy a pass over the store decodes its billing files into (a pass
+  // in shares gives each share one of its own, report_shares.h).
   BillingFile working;
-  // The one reader of every pass, closed between them: its buffers stay.
+  // The reader of every pass, or of its first share, closed between them:
+  // its buffers stay.
   StoreReader reader;
   // Why the store could not be read when the last try found it held by
   // another copy; told on standard error at the end.

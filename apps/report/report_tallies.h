@@ -1,5 +1,5 @@
 // The figures of every report, each made by one pass over the store
-// (report_figures.h): what a screen draws and what `tallyrun --print`
+// (report_figures.h, or in shares, report_shares.h): what a screen draws and what `tallyrun --print`
 // prints come from the same function, so the two can never differ.
 //
 // Each function is defined beside the screen that draws its figures

@@ -33,11 +33,11 @@ constexpr int number_column = 1, number_width = 5;
 constexpr int patient_column = 7, patient_width = 10;
 constexpr int provider_column = 18, provider_width = 12;
 constexpr int status_column = 31, status_width = 8;
-// The days take five places, as the ages of the open items do: a bill of
-// the early nineties is more than 9999 days old.
 constexpr int claim_column = 40, claim_width = 11;
 constexpr int open_column = 52, open_width = 12;
 constexpr int date_column = 65, date_width = 10;
+// The days take five places, as the ages of the open items do: a bill of
+// the early nineties is more than 9999 days old.
 constexpr int days_column = 76, days_width = 5;
 static_assert(days_column + days_width - 1 == screen_columns);
 
