@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/cp437.h"
 #include "report/report_csv.h"
+#include "store/name_key.h"
 
 namespace claimpad::report {
 
@@ -12,25 +12,9 @@ namespace {
 
 // A stored text in UTF-8, without its outer blanks (and NULs).
 std::string utf8_of(std::string_view cp437) {
-  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (!cp437.empty() && blank(cp437.back())) cp437.remove_suffix(1);
-  while (!cp437.empty() && blank(cp437.front())) cp437.remove_prefix(1);
   std::string out;
-  out.reserve(cp437.size());
-  for (const char c : cp437) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7F) {
-      out += c;
-    } else {
-      out += cp437_utf8(code);
-    }
-  }
+  append_utf8_text(out, shown_name(cp437));
   return out;
-}
-
-std::string_view without_leading_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
-  return text;
 }
 
 std::string numbers_text(const std::vector<int>& numbers, std::string_view between) {
@@ -164,7 +148,7 @@ std::string csv_of(const PrintTable& table) {
       if (i > 0) out += ',';
       const PrintCell& cell = row.cells[i];
       switch (cell.kind) {
-        case CellKind::text: append_text_field(out, without_leading_blanks(cell.text)); break;
+        case CellKind::text: append_text_field(out, shown_name(cell.text)); break;
         case CellKind::count: out += std::to_string(cell.number); break;
         case CellKind::amount: out += cents_text(cell.number, false); break;
         case CellKind::numbers: out += numbers_text(cell.numbers, " "); break;
