@@ -5,22 +5,14 @@
 #include "core/failure.h"
 #include "store/file_system.h"
 #include "store/record_file.h"
+#include "store/store_reader.h"
 
 namespace claimpad {
 
-namespace {
-
-// The parts after those a page reads hold texts only, so no damaged amount
-// can hide there.
-constexpr bool holds_no_amount(const PartFile& part) {
-  for (std::size_t f = 0; f < part.field_count; ++f) {
-    if (is_amount(part.fields[f].kind)) return false;
-  }
-  return true;
-}
-static_assert(holds_no_amount(part_files[4]) && holds_no_amount(part_files[5]));
-
-}  // namespace
+// The parts a page reads are the ones a pass reads at once, the first ones;
+// those after them hold texts only, so no damaged amount can hide there.
+static_assert(parts_read_at_once.size() == BillingPage::parts_read &&
+              parts_read_at_once.back() == BillingPage::parts_read - 1);
 
 void BillingPage::read(RecordFiles& files, int first, int last) {
   first_ = first;
@@ -45,14 +37,9 @@ std::string_view BillingPage::record(int part, int n) const {
 }
 
 std::string_view BillingPage::text(int n, FieldKind kind) const {
-  const PartFile& layout = part_files[0];
-  std::size_t offset = 0;
-  for (std::size_t f = 0; f < layout.field_count; ++f) {
-    const auto width = static_cast<std::size_t>(width_of(layout.fields[f].kind));
-    if (layout.fields[f].kind == kind) return record(0, n).substr(offset, width);
-    offset += width;
-  }
-  return {};
+  const FieldPlace place = place_of(kind);
+  if (place.part != 0 || place.width == 0) return {};  // not a text of the first part
+  return record(0, n).substr(place.offset, place.width);
 }
 
 bool BillingPage::damaged(int n) const {
