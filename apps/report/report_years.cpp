@@ -68,16 +68,6 @@ void for_each_paid_line_of(const ScannedFile& scanned, PaidLine&& paid_line) {
   }
 }
 
-// The same of every billing file of the store.
-template <typename PaidLine>
-void for_each_paid_line(Program& program, PaidLine&& paid_line) {
-  scan_store(program, [&](const ScannedFile& scanned) {
-    for_each_paid_line_of(scanned, [&](std::optional<int> year, const LinePaid& paid) {
-      paid_line(scanned, year, paid);
-    });
-  });
-}
-
 // What the lines of one year paid, and whether any line paid in it.
 struct MetTotals {
   Cents insurance = 0;
@@ -240,15 +230,20 @@ std::vector<YearOfPatients> add_up_years_by_patient(Program& program) {
   // was first met in the store, whatever the year.
   std::map<std::optional<int>, std::map<NameKey, PatientPayments>, NewestFirst> years;
   std::map<NameKey, std::string> shown_names;
-  for_each_paid_line(program, [&](const ScannedFile& scanned, std::optional<int> year,
-                                  const LinePaid& line) {
-    const std::string_view name = scanned.text(patient_place);
-    const NameKey key = name_key(name);
-    PatientPayments& patient = years[year][key];
-    patient.key = key;
-    patient.insurance += line.insurance;
-    patient.own += line.own;
-    if (!shown_names.contains(key)) shown_names.emplace(key, shown_name(name));
+  scan_store(program, [&](const ScannedFile& scanned) {
+    // The file's patient, taken once the first of its lines that paid is met.
+    std::optional<NameKey> key;
+    for_each_paid_line_of(scanned, [&](std::optional<int> year, const LinePaid& line) {
+      if (!key) {
+        const std::string_view name = scanned.text(patient_place);
+        key = name_key(name);
+        shown_names.try_emplace(*key, shown_name(name));
+      }
+      PatientPayments& patient = years[year][*key];
+      patient.key = *key;
+      patient.insurance += line.insurance;
+      patient.own += line.own;
+    });
   });
   for (auto& [year, patients] : years) {
     for (auto& [key, patient] : patients) {
