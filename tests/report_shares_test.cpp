@@ -90,6 +90,11 @@ std::vector<BillingFile> large_mixed_store() {
   files[files.size() - 12].line(1).date = "07/07/77";
   files[files.size() - 24].line(1).date = "07/07/1850";
   files[12 * 5].line(1).date = "1/1/2500";
+  // A provider that only the last share meets, and names first met in the
+  // first share spelled otherwise in the last: still shown as first met.
+  files[files.size() - 1].provider = "Dr  Late";
+  files[files.size() - 3].provider = "dr who";
+  files[files.size() - 4].patient = "o'hara,  j";
   return files;
 }
 
@@ -195,6 +200,53 @@ TEST_F(ReportSharesTest, OpenItemsAreTheOnesOfASinglePassInFileOrder) {
   }
   EXPECT_EQ(shared.front().number, 1);
   EXPECT_EQ(shared.back().number, 12 * copies);
+  say_if_not_shared();
+}
+
+TEST_F(ReportSharesTest, ByProviderAndByPatientAreTheOnesOfASinglePassInTheOrderFirstMet) {
+  struct Kind {
+    report::NameKind kind;
+    const char* late_spelling_shown;  // the name the last share spells otherwise
+    std::size_t names;                // the store's names, alike ones as one
+    const char* first_name;
+    int first_name_files;
+  };
+  for (const Kind& kind :
+       {Kind{report::NameKind::provider, "DR WHO", 4, "DR JONES", 4 * copies - 1},
+        Kind{report::NameKind::patient, "O'HARA, J", 5, "SMITH", 3 * copies}}) {
+    const report::NameFigures shared = report::add_up_by_name(*program, kind.kind);
+    const report::NameFigures single = report::add_up_by_name(*one_thread, kind.kind);
+    ASSERT_EQ(shared.names.size(), single.names.size());
+    ASSERT_EQ(shared.names.size(), kind.names);
+    EXPECT_EQ(shared.names.front().shown_name(), kind.first_name);
+    EXPECT_EQ(shared.names.front().files, kind.first_name_files);
+    for (std::size_t i = 0; i < shared.names.size(); ++i) {
+      const report::NameTotals& a = shared.names[i];
+      const report::NameTotals& b = single.names[i];
+      EXPECT_TRUE(a.key == b.key && a.shown_name() == b.shown_name() && a.files == b.files &&
+                  a.charges == b.charges && a.paid == b.paid && a.open == b.open &&
+                  a.net == b.net)
+          << "name " << i << ": " << a.shown_name() << " against " << b.shown_name();
+    }
+    const report::NameTotals& total = shared.total;
+    EXPECT_TRUE(total.files == single.total.files && total.charges == single.total.charges &&
+                total.paid == single.total.paid && total.open == single.total.open &&
+                total.net == single.total.net);
+    EXPECT_EQ(total.files, 8 * copies);
+    const auto shown = [&](std::string_view name) {
+      return std::count_if(shared.names.begin(), shared.names.end(),
+                           [&](const report::NameTotals& n) { return n.shown_name() == name; });
+    };
+    EXPECT_EQ(shown(kind.late_spelling_shown), 1);
+    if (kind.kind == report::NameKind::provider) {
+      ASSERT_FALSE(shared.names.empty());
+      EXPECT_EQ(shared.names.back().shown_name(), "Dr  Late");
+      EXPECT_EQ(shared.names.back().files, 1);
+      EXPECT_EQ(shown("dr who"), 0);
+    } else {
+      EXPECT_EQ(shown("o'hara,  j"), 0);
+    }
+  }
   say_if_not_shared();
 }
 

@@ -17,6 +17,7 @@
 #include "report/report_figures.h"
 #include "store/name_key.h"
 #include "report/report_order.h"
+#include "report/report_shares.h"
 #include "report/report_steps.h"
 #include "report/report_tallies.h"
 
@@ -38,49 +39,67 @@ static_assert(net_column + amount_width - 1 == screen_columns);
 
 using Group = NameTotals;
 
-// The groups met so far, found by their key through an open-addressing
-// table of indices: one fixed-size entry per name and nothing more, so a
-// store of 32767 different names stays small.
-class GroupTable {
- public:
-  // Room for `groups` names at once, the table too, so that it never has
-  // to be built again on the way.
-  void reserve(int groups) {
-    groups_.reserve(static_cast<std::size_t>(groups));
-    std::size_t slots = 64;
-    while (slots < 2 * (static_cast<std::size_t>(groups) + 1)) slots *= 2;
-    if (slots > slots_.size()) resize_slots(slots);
-  }
+// A billing file's figures added into a name's row (or the total row).
+void add_figures(Group& into, int files, Cents charges, Cents paid, Cents open, Cents net) {
+  into.files += files;
+  into.charges += charges;
+  into.paid += paid;
+  into.open += open;
+  into.net += net;
+}
 
-  Group& find_or_add(const NameKey& key, std::string_view shown) {
-    if ((groups_.size() + 1) * 2 > slots_.size()) grow();
-    const std::uint32_t h = hash(key);
-    std::size_t slot = h & (slots_.size() - 1);
-    while (slots_[slot].index != 0) {
-      // The hash first: another name is told apart without reading its group.
-      if (slots_[slot].hash == h) {
-        Group& group = groups_[slots_[slot].index - 1];
-        if (group.key == key) return group;
-      }
-      slot = (slot + 1) & (slots_.size() - 1);
-    }
-    Group& group = groups_.emplace_back();
-    group.key = key;
-    group.shown.keep(shown);
-    slots_[slot] = {h, static_cast<std::uint32_t>(groups_.size())};
-    return group;
-  }
+void add_group(Group& into, const Group& row) {
+  add_figures(into, row.files, row.charges, row.paid, row.open, row.net);
+}
 
-  std::vector<Group> take() { return std::move(groups_); }
-  bool empty() const { return groups_.empty(); }
-
- private:
-  // One slot of the table: the hash of a group's key and its index + 1
-  // into groups_ (0 for a free slot).
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t index = 0;
+// One share of the names (report_shares.h): a row of its own for every
+// counted billing file, key and shown name made there, on the share's
+// thread. The rows are written in place in one row for the whole store,
+// from the place of the share's first billing file on, so no share writes
+// over the next one's; merging only notes where each share's rows lie, and
+// fold_alike_names then folds the rows of alike names into one, in file
+// order, without a second copy.
+struct NamesShare {
+  struct Piece {
+    Group* rows = nullptr;
+    std::size_t kept = 0;
   };
+  FieldPlace name_place;
+  std::array<Piece, most_shares> pieces{};
+  std::size_t piece_count = 1;
+  Group total;
+
+  void add(const ScannedFile& scanned) {
+    const std::string_view name = scanned.text(name_place);
+    Piece& own = pieces[0];
+    Group& row = own.rows[own.kept++];
+    row.key = name_key(name);
+    row.shown.keep(shown_name(name));
+    row.files = 0;
+    row.charges = row.paid = row.open = row.net = 0;
+    const FileFigures& figures = scanned.figures();
+    const Cents open = standing_of(figures) == Standing::open ? figures.open : 0;
+    for (Group* into : {&row, &total}) {
+      add_figures(*into, 1, figures.charges, figures.paid(), open, figures.open);
+    }
+  }
+  void add_damaged(int) {}
+  void merge(NamesShare&& later) {
+    for (std::size_t p = 0; p < later.piece_count; ++p) pieces[piece_count++] = later.pieces[p];
+    add_group(total, later.total);
+  }
+};
+
+// Where each name's row is among the folded rows, found by its key through
+// an open-addressing table of indices, made once at twice the most names a
+// pass can meet, so it never grows.
+class NameIndex {
+ public:
+  explicit NameIndex(std::size_t most_names) {
+    std::size_t count = 64;
+    while (count < 2 * (most_names + 1)) count *= 2;
+    slots_.resize(count);
+  }
 
   // The key's bytes as three words (the bytes after its length are 0),
   // each multiplied on its own and then mixed: a few steps side by side,
@@ -96,24 +115,74 @@ class GroupTable {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
 
-  // Twice the slots.
-  void grow() { resize_slots(std::max<std::size_t>(64, slots_.size() * 2)); }
+  // Asks for the slot of a hash ahead of its lookup: the table is larger
+  // than the nearest cache, and a lookup that waits for it takes most of
+  // the time of a name.
+  void prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask()]); }
 
-  // `count` slots, each group moved by the hash its slot holds.
-  void resize_slots(std::size_t count) {
-    std::vector<Slot> old(count);
-    old.swap(slots_);
-    for (const Slot& moved : old) {
-      if (moved.index == 0) continue;
-      std::size_t slot = moved.hash & (slots_.size() - 1);
-      while (slots_[slot].index != 0) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = moved;
+  // The index among `rows` of the row whose key is `key`, or, when there is
+  // none yet, `added`, kept from now on as that key's.
+  std::uint32_t find_or_add(const Group* rows, const NameKey& key, std::uint32_t hash,
+                            std::uint32_t added) {
+    std::size_t slot = hash & mask();
+    while (slots_[slot].index != 0) {
+      // The hash first: another name is told apart without reading its row.
+      if (slots_[slot].hash == hash && rows[slots_[slot].index - 1].key == key) {
+        return slots_[slot].index - 1;
+      }
+      slot = (slot + 1) & mask();
     }
+    slots_[slot] = {hash, added + 1};
+    return added;
   }
 
-  std::vector<Group> groups_;
+ private:
+  // One slot: the hash of a name's key and its row's index + 1 (0 for a
+  // free slot).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = 0;
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
   std::vector<Slot> slots_;
 };
+
+// The rows of every share folded, alike names into the row of the first
+// met, from `into` on (where the first share's rows begin, so every row is
+// written at or before its own place and read before it is written over):
+// one row per name, in the order first met. Gives the count of names.
+std::size_t fold_alike_names(const NamesShare& all, Group* into, std::size_t most_names) {
+  NameIndex index(most_names);
+  // How far ahead a row's slot is asked for.
+  constexpr std::size_t ahead = 16;
+  std::array<std::uint32_t, ahead> hashes{};
+  std::uint32_t names = 0;
+  for (std::size_t p = 0; p < all.piece_count; ++p) {
+    const NamesShare::Piece& piece = all.pieces[p];
+    for (std::size_t i = 0; i < std::min(ahead, piece.kept); ++i) {
+      hashes[i] = NameIndex::hash(piece.rows[i].key);
+      index.prefetch(hashes[i]);
+    }
+    for (std::size_t i = 0; i < piece.kept; ++i) {
+      const std::uint32_t hash = hashes[i % ahead];
+      if (i + ahead < piece.kept) {
+        hashes[i % ahead] = NameIndex::hash(piece.rows[i + ahead].key);
+        index.prefetch(hashes[i % ahead]);
+      }
+      const Group& row = piece.rows[i];
+      const std::uint32_t at = index.find_or_add(into, row.key, hash, names);
+      if (at != names) {
+        add_group(into[at], row);
+        continue;
+      }
+      if (&into[names] != &row) into[names] = row;
+      ++names;
+    }
+  }
+  return names;
+}
 
 using Groups = PagedOrder<Group, ShownFirst>;
 
@@ -173,24 +242,17 @@ Step show_groups(Program& program, std::string_view title, std::string_view colu
 NameFigures add_up_by_name(Program& program, NameKind kind) {
   const FieldPlace name_place =
       place_of(kind == NameKind::provider ? FieldKind::provider : FieldKind::patient);
-  GroupTable table;
   NameFigures result;
-  NameTotals& total = result.total;
-  scan_store(program, [&](const ScannedFile& scanned) {
-    if (table.empty()) table.reserve(scanned.billing_file_count());
-    const std::string_view name = scanned.text(name_place);
-    Group& group = table.find_or_add(name_key(name), shown_name(name));
-    const FileFigures& figures = scanned.figures();
-    const Cents open = standing_of(figures) == Standing::open ? figures.open : 0;
-    for (Group* into : {&group, &total}) {
-      ++into->files;
-      into->charges += figures.charges;
-      into->paid += figures.paid();
-      into->open += open;
-      into->net += figures.open;
-    }
+  std::vector<Group>& rows = result.names;
+  const NamesShare all = tally_store<NamesShare>(program, [&](int count, int first) {
+    if (rows.empty()) rows.resize(static_cast<std::size_t>(count));
+    NamesShare share;
+    share.name_place = name_place;
+    share.pieces[0].rows = rows.data() + first;
+    return share;
   });
-  result.names = table.take();
+  rows.resize(fold_alike_names(all, rows.data(), rows.size()));
+  result.total = all.total;
   return result;
 }
 
