@@ -53,14 +53,19 @@ namespace detail {
 template <typename Tally>
 void tally_share(StoreReader& reader, int begin, int end, int count, BillingFile& file,
                  Tally& tally) {
+  // Added up on this thread's own stack: the shares' tallies lie side by
+  // side, and each addition there would take the cache line it shares
+  // with the next tally away from the core that adds up the next share.
+  Tally own = std::move(tally);
   FileFigures figures;
   reader.read_range(begin, end, [&](const StoredRecord& record) {
     switch (classify_record(record, figures)) {
-      case RecordKind::counted: tally.add(ScannedFile(record, file, figures, count)); break;
+      case RecordKind::counted: own.add(ScannedFile(record, file, figures, count)); break;
       case RecordKind::deleted: break;
-      case RecordKind::damaged: tally.add_damaged(record.number); break;
+      case RecordKind::damaged: own.add_damaged(record.number); break;
     }
   });
+  tally = std::move(own);
 }
 
 }  // namespace detail
