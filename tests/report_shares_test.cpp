@@ -41,26 +41,14 @@ class FailingLateReads : public PassThroughFileSystem {
   std::uint64_t failing_from = 0;
 };
 
-// The real files, read from any thread, that count 12 billing files fewer
-// in every part opened after the first reader's six, as if another program
-// had cut the parts between two openings, or with `refusing` set refuse to
-// open them at all (no file handle left); and which threads read.
-class ShrinkingParts : public PassThroughFileSystem {
+// The real files, read from any thread (or with `one_thread` set, from the
+// calling one only), counting the parts opened and the threads that read.
+class CountingOpens : public PassThroughFileSystem {
  public:
-  bool reads_from_many_threads() const override { return true; }
+  bool reads_from_many_threads() const override { return !one_thread; }
   FileResult<int> open_shared(const std::string& path) override {
-    if (refusing && opens >= 6) {
-      ++opens;
-      return {-1, FileStatus::failure("open", path, EMFILE)};
-    }
-    FileResult<int> opened = PassThroughFileSystem::open_shared(path);
-    if (opened.ok() && ++opens > 6) shrunk.insert(opened.value);
-    return opened;
-  }
-  FileResult<std::uint64_t> length(int handle) override {
-    FileResult<std::uint64_t> length = PassThroughFileSystem::length(handle);
-    if (length.ok() && shrunk.count(handle) != 0) length.value -= 12 * (length.value / 9000);
-    return length;
+    ++opens;
+    return PassThroughFileSystem::open_shared(path);
   }
   FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
                                   std::uint64_t offset) override {
@@ -70,9 +58,8 @@ class ShrinkingParts : public PassThroughFileSystem {
     }
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
-  bool refusing = false;
+  bool one_thread = false;
   int opens = 0;
-  std::set<int> shrunk;
   std::mutex guard;
   std::set<std::thread::id> readers;
 };
@@ -250,24 +237,35 @@ TEST_F(ReportSharesTest, ByProviderAndByPatientAreTheOnesOfASinglePassInTheOrder
   say_if_not_shared();
 }
 
-// A helper that counts otherwise than the first reader is not trusted, and
-// one that cannot open the store does not fail the pass: either way the
-// first reader reads every share, on its own thread, as it would alone.
-TEST_F(ReportSharesTest, AHelperThatCountsOtherwiseOrCannotOpenLeavesThePassToTheFirstReader) {
+// The readers of the shares read through the parts the first reader
+// opened: the same parts, so the same count, and each opened once a pass.
+TEST_F(ReportSharesTest, TheSharesReadThroughThePartsOpenedOnce) {
   say_if_not_shared();
-  for (const bool refusing : {false, true}) {
-    SCOPED_TRACE(refusing ? "cannot open" : "counts otherwise");
-    ShrinkingParts shrinking;
-    shrinking.refusing = refusing;
-    report::Program reading(screen, shrinking, drives, today);
-    reading.drive_prefix = "C:";
-    const report::SummaryFigures summary = report::add_up_summary(reading);
-    const report::SummaryFigures single = report::add_up_summary(*one_thread);
-    EXPECT_EQ(summary.billing_files, single.billing_files);
-    EXPECT_EQ(summary.open_balance, single.open_balance);
-    EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
-    EXPECT_EQ(shrinking.readers, std::set<std::thread::id>{std::this_thread::get_id()});
-    EXPECT_GT(shrinking.opens, 6) << "a helper tried the store and was left out";
+  CountingOpens alone;
+  alone.one_thread = true;
+  CountingOpens shared;
+  report::Program reading_alone(screen, alone, drives, today);
+  report::Program reading_shared(screen, shared, drives, today);
+  reading_alone.drive_prefix = reading_shared.drive_prefix = "C:";
+  {
+    // One share: what one reader opens.
+    const report::SummaryFigures summary = report::add_up_summary(reading_alone);
+    EXPECT_EQ(summary.billing_files, 8 * copies);
+  }
+  ASSERT_EQ(alone.readers.size(), 1u);
+  const report::SummaryFigures summary = report::add_up_summary(reading_shared);
+  const report::SummaryFigures single = report::add_up_summary(*one_thread);
+  EXPECT_EQ(summary.billing_files, single.billing_files);
+  EXPECT_EQ(summary.open_balance, single.open_balance);
+  EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
+  EXPECT_EQ(shared.readers.size(), static_cast<std::size_t>(report::shares_of_pass(9000, shared)));
+  EXPECT_GE(shared.opens, 6);
+  EXPECT_EQ(shared.opens, alone.opens) << "a share opened the store again";
+  // And every part is closed after it: a writer gets every one.
+  for (const char* name : report_part_names) {
+    const FileResult<int> held = posix_file_system().open_exclusive((folder / "C" / name).string());
+    ASSERT_TRUE(held.ok()) << name;
+    posix_file_system().close(held.value);
   }
 }
 

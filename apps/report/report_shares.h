@@ -12,9 +12,9 @@
 //   void add_damaged(int number);      a damaged one
 //   void merge(Tally&& later);         the tally of the share that follows
 //
-// Every file is opened and closed on the calling thread; the readers only
-// read on theirs, and only where the file system allows reads from several
-// threads at once (the real one does). A small store, or a file system that
+// Every part is opened once and closed on the calling thread; the readers
+// of the shares read through its handles on theirs, and only where the file
+// system allows reads from several threads at once (the real one does). A small store, or a file system that
 // does not allow it, is read in one share on the calling thread.
 #pragma once
 
@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/failure.h"
 #include "report/report_figures.h"
 #include "report/report_program.h"
 #include "store/file_system.h"
@@ -87,25 +86,20 @@ Tally tally_store(Program& program, Make&& make) {
   program.reader.open(program.drive_prefix);
   const int count = program.reader.billing_file_count();
   int shares = shares_of_pass(count, program.file_system);
-  // Each helper opens the same store while this reader holds it shared, so
-  // no save can come between: the same parts and the same count. Should a
-  // helper count otherwise all the same (the parts changed by some other
-  // program), or cannot open it at all (no file handle or memory left),
-  // this reader reads them all, as it would alone. Every buffer is made
-  // here, so that the helper threads take no memory of their own.
+  // Each helper reads through the parts this reader has open (pread on
+  // one file from several threads at once is safe), so every share is of
+  // the same parts and the same count, and a pass opens each part once.
+  // Should there be no memory left for a helper's buffers, this reader
+  // reads them all, as it would alone. Every buffer is made here, so that
+  // the helper threads take no memory of their own.
   program.reader.make_buffers();
   for (int s = 1; s < shares; ++s) {
-    bool helps = false;
     try {
       helpers.push_back(
           std::make_unique<StoreReader>(program.file_system, program.drives, share_block_size));
-      helpers.back()->open(program.drive_prefix);
+      helpers.back()->open_beside(program.reader);
       helpers.back()->make_buffers();
-      helps = helpers.back()->billing_file_count() == count;
-    } catch (const RunTimeError&) {
     } catch (const std::bad_alloc&) {
-    }
-    if (!helps) {
       helpers.clear();
       shares = 1;
     }

@@ -132,8 +132,9 @@ class FileSystem {
   [[nodiscard]] virtual FileResult<std::size_t> read_at(int handle, void* buffer,
                                                         std::size_t count,
                                                         std::uint64_t offset) = 0;
-  // Whether read_at may be called from several threads at once, while no
-  // file is opened or closed: only then does a pass read with several.
+  // Whether read_at may be called from several threads at once, on one
+  // handle too, while no file is opened or closed: only then does a pass
+  // read with several.
   virtual bool reads_from_many_threads() const { return false; }
   // The bytes stored: all of them, or fewer with the failure (a full disk
   // stores what it has room for).

@@ -175,15 +175,28 @@ void StoreReader::open_follow_up(std::string_view drive_prefix) {
   part.record_length = static_cast<std::size_t>(follow_up_part.record_length);
 }
 
+void StoreReader::open_beside(const StoreReader& first) {
+  close();
+  for (std::size_t p = 0; p < most_parts; ++p) {
+    parts_[p].handle = first.parts_[p].handle;
+    parts_[p].path = first.parts_[p].path;
+    parts_[p].record_length = first.parts_[p].record_length;
+  }
+  has_follow_up_ = first.has_follow_up_;
+  count_ = first.count_;
+  borrowed_ = true;
+}
+
 void StoreReader::close() {
   has_follow_up_ = false;
   for (Part& part : parts_) {
-    if (part.handle >= 0) files_.close(part.handle);
+    if (part.handle >= 0 && !borrowed_) files_.close(part.handle);
     part.handle = -1;
     // The buffers stay for the next pass: freeing them gave their pages
     // back, and faulting them in again was most of a pass over a store in
     // the page cache.
   }
+  borrowed_ = false;
   count_ = 0;
 }
 

@@ -93,6 +93,12 @@ class StoreReader {
   // counts the billing files. The one place where the parts are opened: whatever
   // must hold of them before they are read is checked here.
   void open(std::string_view drive_prefix);
+  // Reads the store `first` has open through the very same open parts, for
+  // a share of a pass beside it on another thread: nothing is opened again,
+  // so it is the same parts and the same count, under the locks `first`
+  // holds. `first` stays open while this reader reads; this one's close()
+  // closes none of its parts.
+  void open_beside(const StoreReader& first);
   // Closes the parts, which gives their locks back. The read buffers (a
   // run of every part) stay until the reader goes, so that a program that
   // reads the store again and again keeps one reader.
@@ -166,6 +172,8 @@ class StoreReader {
   // The six, and the seventh when the store has it (has_follow_up_).
   std::array<Part, most_parts> parts_;
   bool has_follow_up_ = false;
+  // The handles are another reader's (open_beside).
+  bool borrowed_ = false;
   int count_ = 0;
   std::size_t block_bytes_;
   // The billing files of one run: what block_bytes_ holds of the longest
