@@ -61,12 +61,15 @@ std::optional<CalendarDate> plainly_read(std::string text) {
 // as the plain reading reads it: the edges of each part (0, 1, 12, 13, 28
 // to 32, 2- and 4-digit years, leap years) and every wrong shape.
 TEST(TypedDate, ReadsEveryShapeAsThePlainReadingDoes) {
-  const char* months[] = {"", "0", "1", "2", "9", "01", "02", "12", "13", "00", "003", "x"};
+  // With the bytes either side of the digits, and bytes of code page 437
+  // whose low seven bits are digits ("\xb1" is '1' with the high bit set).
+  const char* months[] = {"",   "0",  "1",   "2", "9",        "01",  "02",
+                          "12", "13", "00", "003", "x", "\xb0\xb1", "0\xb9"};
   const char* separators[][2] = {{"/", "/"}, {"-", "-"}, {".", "."},
                                  {"/", "-"}, {" ", " "}, {"/", ""}};
-  const char* days[] = {"", "0", "1", "28", "29", "30", "31", "32", "01", "001", "9x"};
+  const char* days[] = {"", "0", "1", "28", "29", "30", "31", "32", "01", "001", "9x", "1\xb2", "2:", "1/"};
   const char* years[] = {"",     "9",    "00",   "69",   "70",   "99",    "000", "1900", "2000",
-                         "2023", "2024", "0000", "0001", "9999", "19930", "24 ", "993"};
+                         "2023", "2024", "0000", "0001", "9999", "19930", "24 ", "993", "\xb9\xb9", "9:"};
   const std::string blanks[][2] = {{"", ""}, {" ", "  "}, {"", std::string("\0\0", 2)}, {"+", ""}};
   int cases = 0;
   int failures = 0;

@@ -1,5 +1,8 @@
 #include "core/calendar_date.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "core/blank_text.h"
@@ -51,18 +54,31 @@ std::string_view without_outer_blanks(std::string_view text) {
 bool read_usual_date(std::string_view text, CalendarDate& date) {
   constexpr std::size_t usual_length = 8;  // MM/DD/YY
   if (text.size() < usual_length) return false;
-  const auto digit = [&](std::size_t at) { return static_cast<unsigned>(text[at] - '0'); };
+  // The eight bytes as one word, byte i at bits 8i, and all six digits
+  // tested at once: a byte is a digit when its low seven bits lie from
+  // '0' to '9' and its high bit is clear. No sum here carries from one
+  // byte into the next.
+  constexpr std::uint64_t each = 0x0101010101010101u;
+  constexpr std::uint64_t digit_bytes = 0xFFFF00FFFF00FFFFu;  // bytes 0, 1, 3, 4, 6 and 7
+  std::uint64_t word;
+  std::memcpy(&word, text.data(), sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const std::uint64_t low = word & (0x7F * each);
+  const std::uint64_t above_nine = low + (0x7F - '9') * each;  // high bit: above '9'
+  const std::uint64_t from_zero = low + (0x80 - '0') * each;   // high bit: '0' or above
+  const std::uint64_t not_digits = (word | above_nine | ~from_zero) & (0x80 * each) & digit_bytes;
+  // Each digit's value in its byte, then each pair's (tens * 10 + units)
+  // in its first byte: at most 99, so nothing carries.
+  const std::uint64_t values = (word & digit_bytes) - ('0' * each & digit_bytes);
+  const std::uint64_t pairs = values * 10 + (values >> 8);
+  const auto month = static_cast<unsigned>(pairs & 0xFF);
+  const auto day = static_cast<unsigned>(pairs >> 24 & 0xFF);
+  const auto short_year = static_cast<unsigned>(pairs >> 48 & 0xFF);
   // & and | rather than && and ||: a store's dates follow no pattern a
   // branch could learn, so the tests are made all together.
-  const auto is_digit_at = [&](std::size_t at) { return digit(at) <= 9; };
-  const bool usual = is_digit_at(0) & is_digit_at(1) & is_digit_at(3) & is_digit_at(4) &
-                     is_digit_at(6) & is_digit_at(7) & is_separator(text[2]) &
-                     (text[5] == text[2]);
+  const bool usual = (not_digits == 0) & is_separator(text[2]) & (text[5] == text[2]);
   if (!usual || !is_blank_text(text.substr(usual_length))) return false;
   static constexpr int days_in_month[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const auto month = digit(0) * 10 + digit(1);
-  const auto day = digit(3) * 10 + digit(4);
-  const auto short_year = digit(6) * 10 + digit(7);
   const auto year = short_year + 1900 + 100 * (short_year < 70);
   // Every year here lies between 1970 and 2069, where a year divisible by
   // 4 is a leap year.
