@@ -211,13 +211,12 @@ TEST_F(ReportSharesTest, ByProviderAndByPatientAreTheOnesOfASinglePassInTheOrder
       const report::NameTotals& a = shared.names[i];
       const report::NameTotals& b = single.names[i];
       EXPECT_TRUE(a.key == b.key && a.shown_name() == b.shown_name() && a.files == b.files &&
-                  a.charges == b.charges && a.paid == b.paid && a.open == b.open &&
-                  a.net == b.net)
+                  a.charges == b.charges && a.open == b.open && a.net == b.net)
           << "name " << i << ": " << a.shown_name() << " against " << b.shown_name();
     }
     const report::NameTotals& total = shared.total;
     EXPECT_TRUE(total.files == single.total.files && total.charges == single.total.charges &&
-                total.paid == single.total.paid && total.open == single.total.open &&
+                total.open == single.total.open &&
                 total.net == single.total.net);
     EXPECT_EQ(total.files, 8 * copies);
     const auto shown = [&](std::string_view name) {

@@ -39,17 +39,12 @@ static_assert(net_column + amount_width - 1 == screen_columns);
 
 using Group = NameTotals;
 
-// A billing file's figures added into a name's row (or the total row).
-void add_figures(Group& into, int files, Cents charges, Cents paid, Cents open, Cents net) {
-  into.files += files;
-  into.charges += charges;
-  into.paid += paid;
-  into.open += open;
-  into.net += net;
-}
-
+// One row's figures added into another's (or into the total row).
 void add_group(Group& into, const Group& row) {
-  add_figures(into, row.files, row.charges, row.paid, row.open, row.net);
+  into.files += row.files;
+  into.charges += row.charges;
+  into.open += row.open;
+  into.net += row.net;
 }
 
 // One share of the names (report_shares.h): a row of its own for every
@@ -75,13 +70,12 @@ struct NamesShare {
     Group& row = own.rows[own.kept++];
     row.key = name_key(name);
     row.shown.keep(shown_name(name));
-    row.files = 0;
-    row.charges = row.paid = row.open = row.net = 0;
     const FileFigures& figures = scanned.figures();
-    const Cents open = standing_of(figures) == Standing::open ? figures.open : 0;
-    for (Group* into : {&row, &total}) {
-      add_figures(*into, 1, figures.charges, figures.paid(), open, figures.open);
-    }
+    row.files = 1;
+    row.charges = figures.charges;
+    row.open = standing_of(figures) == Standing::open ? figures.open : 0;
+    row.net = figures.open;
+    add_group(total, row);
   }
   void add_damaged(int) {}
   void merge(NamesShare&& later) {
@@ -124,25 +118,28 @@ class NameIndex {
   // none yet, `added`, kept from now on as that key's.
   std::uint32_t find_or_add(const Group* rows, const NameKey& key, std::uint32_t hash,
                             std::uint32_t added) {
+    const auto tag = static_cast<std::uint16_t>(hash >> 16);
     std::size_t slot = hash & mask();
     while (slots_[slot].index != 0) {
-      // The hash first: another name is told apart without reading its row.
-      if (slots_[slot].hash == hash && rows[slots_[slot].index - 1].key == key) {
-        return slots_[slot].index - 1;
+      // The tag first: another name is told apart without reading its row.
+      if (slots_[slot].tag == tag && rows[slots_[slot].index - 1].key == key) {
+        return slots_[slot].index - 1u;
       }
       slot = (slot + 1) & mask();
     }
-    slots_[slot] = {hash, added + 1};
+    slots_[slot] = {tag, static_cast<std::uint16_t>(added + 1)};
     return added;
   }
 
  private:
-  // One slot: the hash of a name's key and its row's index + 1 (0 for a
-  // free slot).
+  // One slot: the high half of the hash of a name's key (its low half
+  // chose the slot) and its row's index + 1 (0 for a free slot); a store's
+  // names fit in 16 bits, and the table in half the memory.
   struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t index = 0;
+    std::uint16_t tag = 0;
+    std::uint16_t index = 0;
   };
+  static_assert(max_billing_files < 0xFFFF);
 
   std::size_t mask() const { return slots_.size() - 1; }
 
@@ -200,7 +197,7 @@ std::string heading(std::string_view name) {
 void show_figures(Program& program, int row, const Group& group) {
   print_at(program, row, files_column, count_cell(group.files, files_width));
   print_at(program, row, charges_column, fitted_amount_cell(group.charges, amount_width));
-  print_at(program, row, paid_column, fitted_amount_cell(group.paid, amount_width));
+  print_at(program, row, paid_column, fitted_amount_cell(group.paid(), amount_width));
   print_at(program, row, open_column, fitted_amount_cell(group.open, amount_width));
   print_at(program, row, net_column, fitted_amount_cell(group.net, amount_width));
 }

@@ -96,7 +96,7 @@ PrintTable names_table(Program& program, NameKind kind) {
   std::sort(figures.names.begin(), figures.names.end(), ShownFirst{});
   const auto row_of = [](PrintCell name, const NameTotals& totals, bool total) {
     return PrintRow{{std::move(name), PrintCell::of_count(totals.files),
-                     PrintCell::of_amount(totals.charges), PrintCell::of_amount(totals.paid),
+                     PrintCell::of_amount(totals.charges), PrintCell::of_amount(totals.paid()),
                      PrintCell::of_amount(totals.open), PrintCell::of_amount(totals.net)},
                     total};
   };

@@ -60,17 +60,19 @@ struct ShownName {
 
 // By provider or by patient: one entry per name (names alike without case
 // and blanks are one, shown as first met). `open` is the balance of the
-// name's open files, `net` that of all of them, credits included.
+// name's open files, `net` that of all of them, credits included, which is
+// the charges less what was paid: a store holds one entry per name, so
+// what was paid is not held as well.
 struct NameTotals {
   NameKey key;
   ShownName shown;
   int files = 0;
   Cents charges = 0;
-  Cents paid = 0;
   Cents open = 0;
   Cents net = 0;
 
   std::string_view shown_name() const { return shown.text(); }
+  Cents paid() const { return charges - net; }
 };
 
 // The order the names are shown in: largest open balance first, ties by
