@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -43,6 +45,9 @@ class FailingLateReads : public PassThroughFileSystem {
 
 // The real files, read from any thread (or with `one_thread` set, from the
 // calling one only), counting the parts opened and the threads that read.
+// The first thread to read waits (a few seconds at most) until a second
+// one reads too, so that a pass with several readers is seen to read on
+// several threads however the machine schedules them.
 class CountingOpens : public PassThroughFileSystem {
  public:
   bool reads_from_many_threads() const override { return !one_thread; }
@@ -53,14 +58,19 @@ class CountingOpens : public PassThroughFileSystem {
   FileResult<std::size_t> read_at(int handle, void* buffer, std::size_t count,
                                   std::uint64_t offset) override {
     {
-      const std::lock_guard<std::mutex> lock(guard);
+      std::unique_lock<std::mutex> lock(guard);
       readers.insert(std::this_thread::get_id());
+      company.notify_all();
+      if (!one_thread && readers.size() == 1) {
+        company.wait_for(lock, std::chrono::seconds(5), [&] { return readers.size() > 1; });
+      }
     }
     return PassThroughFileSystem::read_at(handle, buffer, count, offset);
   }
   bool one_thread = false;
   int opens = 0;
   std::mutex guard;
+  std::condition_variable company;
   std::set<std::thread::id> readers;
 };
 
@@ -97,7 +107,7 @@ class ReportSharesTest : public ReportFlowTest {
   // On a machine of one core no pass is cut into shares, and the figures
   // of two single passes are compared: the test says so.
   void say_if_not_shared() {
-    if (report::shares_of_pass(9000, posix_file_system()) < 2) {
+    if (report::readers_of_pass(9000, posix_file_system()) < 2) {
       GTEST_SKIP() << "one core: no pass was cut into shares";
     }
   }
@@ -108,11 +118,11 @@ class ReportSharesTest : public ReportFlowTest {
 
 TEST_F(ReportSharesTest, ALargeStoreIsCutIntoSharesOnlyWhereReadsMayComeFromManyThreads) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int expected = std::min({std::max(cores, 1), report::most_shares, 9000 / 2048});
-  EXPECT_EQ(report::shares_of_pass(9000, posix_file_system()), expected);
-  EXPECT_EQ(report::shares_of_pass(9000, one_thread_files), 1);
-  EXPECT_EQ(report::shares_of_pass(4095, posix_file_system()), 1);
-  EXPECT_EQ(report::shares_of_pass(0, posix_file_system()), 1);
+  const int expected = std::min({std::max(cores, 1), report::most_readers, 9000 / 2048});
+  EXPECT_EQ(report::readers_of_pass(9000, posix_file_system()), expected);
+  EXPECT_EQ(report::readers_of_pass(9000, one_thread_files), 1);
+  EXPECT_EQ(report::readers_of_pass(4095, posix_file_system()), 1);
+  EXPECT_EQ(report::readers_of_pass(0, posix_file_system()), 1);
   say_if_not_shared();
 }
 
@@ -257,7 +267,7 @@ TEST_F(ReportSharesTest, TheSharesReadThroughThePartsOpenedOnce) {
   EXPECT_EQ(summary.billing_files, single.billing_files);
   EXPECT_EQ(summary.open_balance, single.open_balance);
   EXPECT_EQ(summary.damaged_numbers, single.damaged_numbers);
-  EXPECT_EQ(shared.readers.size(), static_cast<std::size_t>(report::shares_of_pass(9000, shared)));
+  EXPECT_GE(shared.readers.size(), 2u) << "the pass read on one thread";
   EXPECT_GE(shared.opens, 6);
   EXPECT_EQ(shared.opens, alone.opens) << "a share opened the store again";
   // And every part is closed after it: a writer gets every one.
@@ -272,7 +282,7 @@ TEST_F(ReportSharesTest, AReadThatFailsInALateShareFailsThePassAndClosesEveryPar
   say_if_not_shared();
   FailingLateReads failing;
   failing.failing_from = 8000 * 78;  // in PART22.CLM, the last share's billing files
-  ASSERT_GE(report::shares_of_pass(9000, failing), 2);
+  ASSERT_GE(report::readers_of_pass(9000, failing), 2);
   report::Program reading(screen, failing, drives, today);
   reading.drive_prefix = "C:";
   try {

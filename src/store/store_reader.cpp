@@ -226,10 +226,11 @@ std::string_view StoreReader::asked_record(std::size_t p, std::size_t at) {
 
 void StoreReader::read_run(Part& part, std::size_t first) {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
+  const std::size_t wanted = run_count_ * part.record_length;
   const std::size_t got = value_or_raise(
-      files_.read_at(part.handle, part.block.data(), part.block.size(), offset), 21,
-      ErrorSite::get_record);
-  std::fill(part.block.begin() + static_cast<std::ptrdiff_t>(got), part.block.end(), '\0');
+      files_.read_at(part.handle, part.block.data(), wanted, offset), 21, ErrorSite::get_record);
+  std::fill(part.block.begin() + static_cast<std::ptrdiff_t>(got),
+            part.block.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
 }
 
 bool stored_texts_are_blank(const StoredRecord& record) {

@@ -107,6 +107,8 @@ class StoreReader {
   // Makes the read buffers of the open store now, on this thread, rather
   // than at the first pass, which may be made on another.
   void make_buffers();
+  // The billing files a pass reads at once, once the buffers are made.
+  int run_length() const { return run_length_; }
 
   // Reads billing files 1 to the count in order, from the start of every
   // part, and gives each one to `visit(const StoredRecord&)`. The parts are
@@ -130,6 +132,7 @@ class StoreReader {
     for (int first = begin; first < end; first += run_length_) {
       const int length = std::min(run_length_, end - first);
       run_first_ = static_cast<std::size_t>(first);
+      run_count_ = static_cast<std::size_t>(length);
       for (const std::size_t p : parts_read_at_once) read_run(parts_[p], run_first_);
       if (has_follow_up_) read_run(parts_[follow_up_index], run_first_);
       for (int i = 0; i < length; ++i) {
@@ -163,8 +166,8 @@ class StoreReader {
   static std::string_view record_in_run(const Part& part, std::size_t at) {
     return {part.block.data() + at * part.record_length, part.record_length};
   }
-  // Fills the part's block with the run of records from `first` (0-based)
-  // on; bytes past the end of the file are NUL.
+  // Fills the part's block with the run_count_ records from `first`
+  // (0-based) on; bytes past the end of the file are NUL.
   void read_run(Part& part, std::size_t first);
 
   FileSystem& files_;
@@ -179,8 +182,10 @@ class StoreReader {
   // The billing files of one run: what block_bytes_ holds of the longest
   // record.
   int run_length_ = 1;
-  // The first billing file (0-based) of the run being visited.
+  // The first billing file (0-based) of the run being visited, and how
+  // many it has (fewer than run_length_ at the end of a range).
   std::size_t run_first_ = 0;
+  std::size_t run_count_ = 0;
 };
 
 inline std::string_view StoredRecord::part(std::size_t p) const {
