@@ -39,7 +39,7 @@ namespace claimpad::report {
 
 // The most readers a pass has, and the fewest billing files a reader
 // reads: below that, a thread costs more than it saves.
-inline constexpr int most_readers = 4;
+inline constexpr int most_readers = 6;
 inline constexpr int fewest_for_a_reader = 2048;
 // The shares a pass with several readers is cut into, per reader: enough
 // that one reader left waiting holds up only a small share.
