@@ -47,16 +47,32 @@ void add_group(Group& into, const Group& row) {
   into.net += row.net;
 }
 
+// The hash of a name's key: its bytes as three words (the bytes after its
+// length are 0), each multiplied on its own and then mixed, a few steps
+// side by side, where a byte at a time took twenty multiplications in a
+// row.
+std::uint32_t name_hash(const NameKey& key) {
+  std::uint64_t words[3] = {};
+  static_assert(sizeof words >= sizeof key.bytes);
+  std::memcpy(words, key.bytes.data(), key.bytes.size());
+  std::uint64_t h = (words[0] * 0x9E3779B97F4A7C15u) ^ (words[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                    (words[2] * 0x165667B19E3779F9u);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 // One share of the names (report_shares.h): a row of its own for every
-// counted billing file, key and shown name made there, on the share's
-// thread. The rows are written in place in one row for the whole store,
-// from the place of the share's first billing file on, so no share writes
-// over the next one's; merging only notes where each share's rows lie, and
-// fold_alike_names then folds the rows of alike names into one, in file
-// order, without a second copy.
+// counted billing file, key, shown name and the key's hash made there, on
+// the share's thread. The rows and hashes are written in place in one row
+// each for the whole store, from the place of the share's first billing
+// file on, so no share writes over the next one's; merging only notes where
+// each share's rows lie, and fold_alike_names then folds the rows of alike
+// names into one, in file order, without a second copy.
 struct NamesShare {
   struct Piece {
     Group* rows = nullptr;
+    std::uint32_t* hashes = nullptr;
     std::size_t kept = 0;
   };
   FieldPlace name_place;
@@ -67,8 +83,9 @@ struct NamesShare {
   void add(const ScannedFile& scanned) {
     const std::string_view name = scanned.text(name_place);
     Piece& own = pieces[0];
-    Group& row = own.rows[own.kept++];
+    Group& row = own.rows[own.kept];
     row.key = name_key(name);
+    own.hashes[own.kept++] = name_hash(row.key);
     row.shown.keep(shown_name(name));
     const FileFigures& figures = scanned.figures();
     row.files = 1;
@@ -95,34 +112,22 @@ class NameIndex {
     slots_.resize(count);
   }
 
-  // The key's bytes as three words (the bytes after its length are 0),
-  // each multiplied on its own and then mixed: a few steps side by side,
-  // where a byte at a time took twenty multiplications in a row.
-  static std::uint32_t hash(const NameKey& key) {
-    std::uint64_t words[3] = {};
-    static_assert(sizeof words >= sizeof key.bytes);
-    std::memcpy(words, key.bytes.data(), key.bytes.size());
-    std::uint64_t h = (words[0] * 0x9E3779B97F4A7C15u) ^ (words[1] * 0xC2B2AE3D27D4EB4Fu) ^
-                      (words[2] * 0x165667B19E3779F9u);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9u;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-  }
-
   // Asks for the slot of a hash ahead of its lookup: the table is larger
   // than the nearest cache, and a lookup that waits for it takes most of
   // the time of a name.
   void prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask()]); }
 
-  // The index among `rows` of the row whose key is `key`, or, when there is
-  // none yet, `added`, kept from now on as that key's.
-  std::uint32_t find_or_add(const Group* rows, const NameKey& key, std::uint32_t hash,
+  // The index among `rows` of the row of the name of `row`, whose key's
+  // hash is `hash`, or, when there is none yet, `added`, kept from now on
+  // as that name's.
+  std::uint32_t find_or_add(const Group* rows, const Group& row, std::uint32_t hash,
                             std::uint32_t added) {
     const auto tag = static_cast<std::uint16_t>(hash >> 16);
     std::size_t slot = hash & mask();
     while (slots_[slot].index != 0) {
-      // The tag first: another name is told apart without reading its row.
-      if (slots_[slot].tag == tag && rows[slots_[slot].index - 1].key == key) {
+      // The tag first: another name is told apart without reading either
+      // row, which another core wrote.
+      if (slots_[slot].tag == tag && rows[slots_[slot].index - 1].key == row.key) {
         return slots_[slot].index - 1u;
       }
       slot = (slot + 1) & mask();
@@ -154,22 +159,14 @@ std::size_t fold_alike_names(const NamesShare& all, Group* into, std::size_t mos
   NameIndex index(most_names);
   // How far ahead a row's slot is asked for.
   constexpr std::size_t ahead = 16;
-  std::array<std::uint32_t, ahead> hashes{};
   std::uint32_t names = 0;
   for (std::size_t p = 0; p < all.piece_count; ++p) {
     const NamesShare::Piece& piece = all.pieces[p];
-    for (std::size_t i = 0; i < std::min(ahead, piece.kept); ++i) {
-      hashes[i] = NameIndex::hash(piece.rows[i].key);
-      index.prefetch(hashes[i]);
-    }
+    for (std::size_t i = 0; i < std::min(ahead, piece.kept); ++i) index.prefetch(piece.hashes[i]);
     for (std::size_t i = 0; i < piece.kept; ++i) {
-      const std::uint32_t hash = hashes[i % ahead];
-      if (i + ahead < piece.kept) {
-        hashes[i % ahead] = NameIndex::hash(piece.rows[i + ahead].key);
-        index.prefetch(hashes[i % ahead]);
-      }
+      if (i + ahead < piece.kept) index.prefetch(piece.hashes[i + ahead]);
       const Group& row = piece.rows[i];
-      const std::uint32_t at = index.find_or_add(into, row.key, hash, names);
+      const std::uint32_t at = index.find_or_add(into, row, piece.hashes[i], names);
       if (at != names) {
         add_group(into[at], row);
         continue;
@@ -241,11 +238,16 @@ NameFigures add_up_by_name(Program& program, NameKind kind) {
       place_of(kind == NameKind::provider ? FieldKind::provider : FieldKind::patient);
   NameFigures result;
   std::vector<Group>& rows = result.names;
+  std::vector<std::uint32_t> hashes;
   const NamesShare all = tally_store<NamesShare>(program, [&](int count, int first) {
-    if (rows.empty()) rows.resize(static_cast<std::size_t>(count));
+    if (rows.empty()) {
+      rows.resize(static_cast<std::size_t>(count));
+      hashes.resize(static_cast<std::size_t>(count));
+    }
     NamesShare share;
     share.name_place = name_place;
     share.pieces[0].rows = rows.data() + first;
+    share.pieces[0].hashes = hashes.data() + first;
     return share;
   });
   rows.resize(fold_alike_names(all, rows.data(), rows.size()));
