@@ -122,6 +122,7 @@ Tally tally_store(Program& program, Make&& make) {
     return static_cast<int>(std::min<long long>(count, static_cast<long long>(share) * share_length));
   };
   std::vector<Tally> tallies;
+  tallies.reserve(static_cast<std::size_t>(shares));
   for (int s = 0; s < shares; ++s) tallies.push_back(make(count, begin_of(s)));
   std::vector<std::exception_ptr> failures(static_cast<std::size_t>(shares));
   std::vector<BillingFile> files(static_cast<std::size_t>(readers));
