@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,11 +204,15 @@ class ReportPrintTest : public ReportFlowTest {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Printed printed;
-    printed.code = report::run_print(argv, posix_file_system(), drives, today, out, err);
+    printed.code = report::run_print(argv, posix_file_system(), drives, today_given, out, err);
     printed.out = read_back(out);
     printed.err = read_back(err);
     return printed;
   }
+
+  // Today as the environment gives it to the print: nothing when
+  // CLAIMPAD_TODAY is no date.
+  std::optional<CalendarDate> today_given = today;
 
   Printed print_ok(const std::vector<std::string>& arguments) {
     Printed printed = print(arguments);
@@ -511,6 +517,23 @@ TEST_F(ReportPrintTest, TheDriveTodayAndAnEmptyStore) {
 }
 
 // Each refusal: exit code 2, one line on standard error, nothing printed.
+// A CLAIMPAD_TODAY that is no date stops a print only when --today does not
+// say which day it is.
+TEST_F(ReportPrintTest, ATodayFromTheEnvironmentThatIsNoDateCountsOnlyWithoutTheTodayOption) {
+  write_store({billing_file("1/1/26", "Q", "", "DR", 5)});
+  ::setenv("CLAIMPAD_TODAY", "03/05/2026", 1);
+  today_given = std::nullopt;
+  EXPECT_EQ(print_ok({"open", "--today=2026-02-01", "--format", "csv"}).out,
+            "file,date,patient,provider,charges,paid,open,age_days\r\n"
+            "1,1/1/26,Q,DR,5.00,0.00,5.00,31\r\n");
+  const Printed refused = print({"open", "--format", "csv"});
+  ::unsetenv("CLAIMPAD_TODAY");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"03/05/2026\"\n");
+}
+
 TEST_F(ReportPrintTest, RefusalsAreOneLineAndExitTwo) {
   write_store(mixed_store());
   struct Case {

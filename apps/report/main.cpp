@@ -88,15 +88,14 @@ int main(int argc, char** argv) {
     return exit_orderly;
   }
   const std::optional<CalendarDate> today = today_from_environment();
-  if (!today) {
-    std::fprintf(stderr, "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"%s\"\n",
-                 std::getenv("CLAIMPAD_TODAY"));
-    return exit_failure;
-  }
   const DataDrives drives = DataDrives::from_environment();
   if (option == print_option) {
     return run_print({argv + 2, static_cast<std::size_t>(argc - 2)}, posix_file_system(), drives,
-                     *today, stdout, stderr);
+                     today, stdout, stderr);
+  }
+  if (!today) {
+    std::fputs(bad_today_line(std::getenv("CLAIMPAD_TODAY")).c_str(), stderr);
+    return exit_failure;
   }
   if (argc > 1) {
     std::fprintf(stderr, "tallyrun: unknown option '%s' (try 'tallyrun --help')\n", argv[1]);

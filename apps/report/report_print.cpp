@@ -33,7 +33,7 @@ struct PrintRequest {
   const PrintReport* report = nullptr;
   std::optional<int> drive;
   PrintFormat format = PrintFormat::text;
-  CalendarDate today;
+  std::optional<CalendarDate> today;  // nothing when CLAIMPAD_TODAY is no date and --today is not given
 };
 
 std::string report_names(std::string_view between) {
@@ -54,7 +54,8 @@ std::optional<PrintFormat> format_of(std::string_view name) {
 
 // The request, or the one line that refuses it.
 std::optional<PrintRequest> read_request(std::span<const char* const> arguments,
-                                         const CalendarDate& today, std::string& refusal) {
+                                         const std::optional<CalendarDate>& today,
+                                         std::string& refusal) {
   PrintRequest request;
   request.today = today;
   if (arguments.empty()) {
@@ -125,7 +126,7 @@ int refuse(std::FILE* err, const std::string& why) {
 }  // namespace
 
 int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
-              const CalendarDate& today, std::FILE* out, std::FILE* err) {
+              const std::optional<CalendarDate>& today, std::FILE* out, std::FILE* err) {
   // "claimpad report --help" reaches the print with the help among its
   // arguments: the help, as for tallyrun --help.
   for (const std::string_view argument : arguments) {
@@ -138,9 +139,17 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
   std::string refusal;
   const std::optional<PrintRequest> request = read_request(arguments, today, refusal);
   if (!request) return refuse(err, refusal);
+  // A CLAIMPAD_TODAY that is no date counts only when --today does not
+  // say which day it is.
+  if (!request->today) {
+    const char* named = std::getenv("CLAIMPAD_TODAY");
+    std::fputs(bad_today_line(named == nullptr ? "" : named).c_str(), err);
+    return exit_failure;
+  }
+  const CalendarDate& today_of_ages = *request->today;
   UnseenConsole console;
   TextScreen screen(console);
-  Program program(screen, files, drives, request->today);
+  Program program(screen, files, drives, today_of_ages);
   std::string printed;
   char letter = '?';
   try {
@@ -154,7 +163,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     letter = static_cast<char>('A' + *drive);
     program.drive_prefix = std::string(1, letter) + ":";
     const PrintTable table = request->report->make(program);
-    printed = format_table(table, request->format, {letter, request->today});
+    printed = format_table(table, request->format, {letter, today_of_ages});
   } catch (const RunTimeError& error) {
     // A store that another copy holds is told as the screens tell it.
     if (held_by_another_copy(error.cause)) {
@@ -171,6 +180,11 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
     return exit_failure;
   }
   return exit_orderly;
+}
+
+std::string bad_today_line(std::string_view named) {
+  return "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"" + std::string(named) +
+         "\"\n";
 }
 
 std::string report_help_text() {

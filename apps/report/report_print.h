@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,9 +37,14 @@ std::span<const PrintReport> print_reports();
 
 inline constexpr std::string_view print_option = "--print";
 
-// Runs the print with the arguments after --print; the exit code.
+// Runs the print with the arguments after --print; the exit code. `today`
+// is nothing when CLAIMPAD_TODAY is no date: refused then, unless --today
+// gives the day.
 int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
-              const CalendarDate& today, std::FILE* out, std::FILE* err);
+              const std::optional<CalendarDate>& today, std::FILE* out, std::FILE* err);
+
+// The line that refuses a CLAIMPAD_TODAY that is no date.
+std::string bad_today_line(std::string_view named);
 
 // tallyrun --help: its two ways of running, the print's options, the
 // reports and an example crontab line.
