@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -288,12 +292,24 @@ void show_failed(Program& program, const ExportResult& result,
   print_wrapped(program, 16, shown_folder());
 }
 
+// The memory the screens' passes left free gives back to the system. The
+// allocator keeps a pass's large rows for the next pass, which then finds
+// its pages ready; the export's rows and the library's buffers are of
+// other sizes and would be taken beside them, a megabyte or more over what
+// the export itself needs.
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 Step run_export(Program& program, const Step&) {
   draw_frame(program, "EXPORT");
   print_at(program, 6, file_column, "WRITING THE EXPORT ...");
   program.screen.present();
+  give_back_free_memory();
   ExportRun run(program);
   const ExportResult result = run.run();
   draw_frame(program, "EXPORT");
