@@ -47,13 +47,16 @@ class ReportWorkbookTest : public ReportFlowTest {
     }
   }
 
-  // Every sheet of the workbook as text, recalculated: as the cells show
-  // ("preserve") or as the values they hold ("raw"). Sheet name to table.
-  std::map<std::string, Table> read_back(const std::string& format) {
-    const std::filesystem::path out = folder / ("read-" + format);
+  // Every sheet of the workbook as text, recalculated (or with the results
+  // its formulas carry): as the cells show ("preserve") or as the values
+  // they hold ("raw"). Sheet name to table.
+  std::map<std::string, Table> read_back(const std::string& format, bool recalculated = true) {
+    const std::filesystem::path out =
+        folder / ("read-" + format + (recalculated ? "" : "-as-written"));
     std::filesystem::create_directory(out);
-    const std::string command = "ssconvert -T Gnumeric_stf:stf_assistant --recalc -S -O 'format=" +
-                                format + "' CLAIMS-C.XLSX '" + out.string() + "/%s.csv' >'" +
+    const std::string command = std::string("ssconvert -T Gnumeric_stf:stf_assistant ") +
+                                (recalculated ? "--recalc " : "") + "-S -O 'format=" + format +
+                                "' CLAIMS-C.XLSX '" + out.string() + "/%s.csv' >'" +
                                 out.string() + ".log' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_file_bytes(out.string() + ".log");
     std::map<std::string, Table> sheets;
@@ -196,6 +199,19 @@ TEST_F(ReportWorkbookTest, TheFormulasComeToTheFiguresOfTheScreens) {
         ">=sum(B2:B7)<"}) {
     EXPECT_NE(xml.find(formula), std::string::npos) << formula;
   }
+}
+
+// A program that shows the workbook without recalculating it (a viewer, a
+// preview) shows the results the formulas carry: the same figures.
+TEST_F(ReportWorkbookTest, TheResultsTheFormulasCarryAreWhatTheyComeTo) {
+  export_store(store_with_leading_zeros());
+  std::map<std::string, Table> recalculated = read_back("preserve");
+  std::map<std::string, Table> as_written = read_back("preserve", false);
+  for (const char* sheet : {"Summary", "Aging"}) {
+    ASSERT_FALSE(recalculated[sheet].empty()) << sheet;
+    EXPECT_EQ(as_written[sheet], recalculated[sheet]) << sheet;
+  }
+  EXPECT_EQ(as_written["Summary"][4], (std::vector<std::string>{"BILLING FILES", "9"}));
 }
 
 TEST_F(ReportWorkbookTest, EverySheetHasItsHeaderFrozenAndEveryTableAFilter) {

@@ -119,7 +119,8 @@ Tally tally_store(Program& program, Make&& make) {
   const int share_length = ((count + wanted - 1) / wanted + run - 1) / run * run;
   const int shares = share_length == 0 ? 1 : (count + share_length - 1) / share_length;
   const auto begin_of = [&](int share) {
-    return static_cast<int>(std::min<long long>(count, static_cast<long long>(share) * share_length));
+    const long long begin = static_cast<long long>(share) * share_length;
+    return static_cast<int>(std::min<long long>(count, begin));
   };
   std::vector<Tally> tallies;
   tallies.reserve(static_cast<std::size_t>(shares));
@@ -160,7 +161,7 @@ Tally tally_store(Program& program, Make&& make) {
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
-  for (int s = 1; s < shares; ++s) tallies[0].merge(std::move(tallies[static_cast<std::size_t>(s)]));
+  for (std::size_t s = 1; s < tallies.size(); ++s) tallies[0].merge(std::move(tallies[s]));
   return std::move(tallies[0]);
 }
 

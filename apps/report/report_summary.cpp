@@ -68,6 +68,24 @@ void show_damaged_numbers(Program& program, const SummaryFigures& summary) {
 
 }  // namespace
 
+void add_to_summary(SummaryFigures& summary, const FileFigures& figures) {
+  ++summary.billing_files;
+  summary.charges += figures.charges;
+  summary.insurance += figures.insurance;
+  summary.own += figures.own;
+  switch (standing_of(figures)) {
+    case Standing::open:
+      ++summary.open_files;
+      summary.open_balance += figures.open;
+      break;
+    case Standing::settled: ++summary.settled_files; break;
+    case Standing::in_credit:
+      ++summary.files_in_credit;
+      summary.credits += figures.open;
+      break;
+  }
+}
+
 namespace {
 
 // The summary of one share of the billing files (report_shares.h).
@@ -77,21 +95,9 @@ struct SummaryTally {
 
   void add(const ScannedFile& file) {
     const FileFigures& figures = file.figures();
-    ++summary.billing_files;
-    summary.charges += figures.charges;
-    summary.insurance += figures.insurance;
-    summary.own += figures.own;
-    switch (standing_of(figures)) {
-      case Standing::open:
-        ++summary.open_files;
-        summary.open_balance += figures.open;
-        summary.due_for_follow_up += due_for_follow_up(file.follow_up(), today);
-        break;
-      case Standing::settled: ++summary.settled_files; break;
-      case Standing::in_credit:
-        ++summary.files_in_credit;
-        summary.credits += figures.open;
-        break;
+    add_to_summary(summary, figures);
+    if (standing_of(figures) == Standing::open) {
+      summary.due_for_follow_up += due_for_follow_up(file.follow_up(), today);
     }
   }
   void add_damaged(int number) { summary.damaged_numbers.push_back(number); }

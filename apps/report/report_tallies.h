@@ -19,6 +19,7 @@
 #include "report/report_aging_buckets.h"
 #include "report/report_order.h"
 #include "report/report_program.h"
+#include "store/file_figures.h"
 #include "store/follow_up.h"
 #include "store/name_key.h"
 
@@ -44,6 +45,9 @@ struct SummaryFigures {
   int damaged() const { return static_cast<int>(damaged_numbers.size()); }
 };
 SummaryFigures add_up_summary(Program& program);
+// One counted billing file added into a summary: all but the count due for
+// follow-up, which needs today and the file's follow-up data.
+void add_to_summary(SummaryFigures& summary, const FileFigures& figures);
 
 // A name as first met, its first `longest_name` bytes held in place, so
 // that a list of many names makes no allocation per name.

@@ -7,6 +7,7 @@
 
 #include "report/report_aging_buckets.h"
 #include "report/report_csv.h"
+#include "report/report_tallies.h"
 
 namespace claimpad::report {
 
@@ -41,9 +42,9 @@ struct ExportWorkbook::Sheets {
   std::string temporary_folder;
   lxw_row_t bill_rows = 0;
   lxw_row_t payment_rows = 0;
-  // What the formulas come to, for the results they carry.
-  long long files = 0, open_files = 0, settled_files = 0, files_in_credit = 0;
-  Cents charges = 0, insurance = 0, own = 0, open_balance = 0, credits = 0;
+  // What the formulas come to, for the results they carry: the summary's
+  // own adding up.
+  SummaryFigures figures;
   struct Tally {
     long long files = 0;
     Cents open = 0;
@@ -146,22 +147,27 @@ struct ExportWorkbook::Sheets {
       bool amount;
     };
     const auto money = [](Cents cents) { return static_cast<double>(cents) / 100; };
-    const Figure figures[] = {
-        {"BILLING FILES", "=COUNT(" + bills_range("file") + ")", static_cast<double>(files), false},
-        {"TOTAL CHARGES", "=SUM(" + bills_range("total_charges") + ")", money(charges), true},
-        {"INSURANCE PAYMENTS", "=SUM(" + bills_range("insurance_paid") + ")", money(insurance), true},
-        {"OWN PAYMENTS", "=SUM(" + bills_range("own_paid") + ")", money(own), true},
-        {"OPEN BALANCE", "=SUMIF(" + state + ",\"open\"," + balance + ")", money(open_balance), true},
-        {"CREDITS", "=SUMIF(" + state + ",\"credit\"," + balance + ")", money(credits), true},
-        {"NET OWED", "=SUM(" + balance + ")", money(open_balance + credits), true},
-        {"OPEN FILES", "=COUNTIF(" + state + ",\"open\")", static_cast<double>(open_files), false},
-        {"SETTLED FILES", "=COUNTIF(" + state + ",\"settled\")", static_cast<double>(settled_files),
+    const SummaryFigures& f = figures;
+    const Figure rows[] = {
+        {"BILLING FILES", "=COUNT(" + bills_range("file") + ")",
+         static_cast<double>(f.billing_files), false},
+        {"TOTAL CHARGES", "=SUM(" + bills_range("total_charges") + ")", money(f.charges), true},
+        {"INSURANCE PAYMENTS", "=SUM(" + bills_range("insurance_paid") + ")", money(f.insurance),
+         true},
+        {"OWN PAYMENTS", "=SUM(" + bills_range("own_paid") + ")", money(f.own), true},
+        {"OPEN BALANCE", "=SUMIF(" + state + ",\"open\"," + balance + ")", money(f.open_balance),
+         true},
+        {"CREDITS", "=SUMIF(" + state + ",\"credit\"," + balance + ")", money(f.credits), true},
+        {"NET OWED", "=SUM(" + balance + ")", money(f.net_owed()), true},
+        {"OPEN FILES", "=COUNTIF(" + state + ",\"open\")", static_cast<double>(f.open_files),
          false},
+        {"SETTLED FILES", "=COUNTIF(" + state + ",\"settled\")",
+         static_cast<double>(f.settled_files), false},
         {"FILES IN CREDIT", "=COUNTIF(" + state + ",\"credit\")",
-         static_cast<double>(files_in_credit), false},
+         static_cast<double>(f.files_in_credit), false},
     };
     lxw_row_t row = 4;
-    for (const Figure& figure : figures) {
+    for (const Figure& figure : rows) {
       note(worksheet_write_string(sheet, row, 0, figure.label, nullptr));
       write_formula(sheet, row, 1, figure.formula, figure.result, figure.amount ? amount : nullptr);
       ++row;
@@ -266,26 +272,12 @@ void ExportWorkbook::add_billing_file(const ExportRow& row) {
   for_each_payment_row(row, [&s](const ExportRow& payment, bool) {
     s.write_row(s.payments, ++s.payment_rows, payment_columns, payment);
   });
-  const FileFigures& figures = row.figures;
-  ++s.files;
-  s.charges += figures.charges;
-  s.insurance += figures.insurance;
-  s.own += figures.own;
-  switch (standing_of(figures)) {
-    case Standing::open: {
-      ++s.open_files;
-      s.open_balance += figures.open;
-      Sheets::Tally& tally =
-          s.tallies[static_cast<std::size_t>(aging_bucket_of(row.file.date, row.today))];
-      ++tally.files;
-      tally.open += figures.open;
-      break;
-    }
-    case Standing::settled: ++s.settled_files; break;
-    case Standing::in_credit:
-      ++s.files_in_credit;
-      s.credits += figures.open;
-      break;
+  add_to_summary(s.figures, row.figures);
+  if (standing_of(row.figures) == Standing::open) {
+    Sheets::Tally& tally =
+        s.tallies[static_cast<std::size_t>(aging_bucket_of(row.file.date, row.today))];
+    ++tally.files;
+    tally.open += row.figures.open;
   }
 }
 
