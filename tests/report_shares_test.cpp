@@ -20,6 +20,7 @@
 
 #include "core/failure.h"
 #include "report/report_tallies.h"
+#include "store/billing_file.h"
 #include "store/file_system.h"
 #include "support/pass_through_file_system.h"
 #include "support/report_flow_fixture.h"
@@ -242,6 +243,42 @@ TEST_F(ReportSharesTest, ByProviderAndByPatientAreTheOnesOfASinglePassInTheOrder
     } else {
       EXPECT_EQ(shown("o'hara,  j"), 0);
     }
+  }
+  say_if_not_shared();
+}
+
+// Stores of every size around where shares and runs begin and end: the
+// fewest files that are shared, one more, one short of a whole run of
+// shares, and the most a store holds; every file once, in file order.
+TEST_F(ReportSharesTest, EveryStoreSizeIsReadOnceInFileOrder) {
+  const std::vector<BillingFile> mixed = mixed_store();
+  for (const int count : {4096, 4097, 8191, 12289, max_billing_files}) {
+    SCOPED_TRACE(count);
+    std::vector<BillingFile> files;
+    for (int n = 0; n < count; ++n) {
+      files.push_back(mixed[static_cast<std::size_t>(n) % mixed.size()]);
+    }
+    files.back().provider = "LAST ONE";
+    write_store(files);
+    const report::SummaryFigures shared = report::add_up_summary(*program);
+    const report::SummaryFigures single = report::add_up_summary(*one_thread);
+    EXPECT_EQ(shared.billing_files, single.billing_files);
+    EXPECT_EQ(shared.charges, single.charges);
+    EXPECT_EQ(shared.open_balance, single.open_balance);
+    EXPECT_EQ(shared.damaged_numbers, single.damaged_numbers);
+    const std::vector<report::OpenItem> items = report::collect_open_items(*program);
+    std::vector<int> numbers;
+    for (const report::OpenItem& item : items) numbers.push_back(item.number);
+    std::vector<int> single_numbers;
+    for (const report::OpenItem& item : report::collect_open_items(*one_thread)) {
+      single_numbers.push_back(item.number);
+    }
+    EXPECT_EQ(numbers, single_numbers);
+    const report::NameFigures names = report::add_up_by_name(*program, report::NameKind::provider);
+    ASSERT_FALSE(names.names.empty());
+    EXPECT_EQ(names.names.back().shown_name(), "LAST ONE");
+    EXPECT_EQ(names.total.files, single.billing_files);
+    EXPECT_EQ(names.total.charges, single.charges);
   }
   say_if_not_shared();
 }

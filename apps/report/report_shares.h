@@ -147,14 +147,14 @@ Tally tally_store(Program& program, Make&& make) {
     }
   };
   {
-    // A reader whose thread cannot be started takes no share: the others
-    // take them all.
+    // A reader whose thread cannot be started (no thread or memory left)
+    // takes no share, nor do the ones after it: the others take them all.
     std::vector<std::jthread> threads;
-    for (int r = 1; r < readers; ++r) {
-      try {
-        threads.emplace_back(read_shares, r);
-      } catch (const std::system_error&) {
-      }
+    try {
+      threads.reserve(static_cast<std::size_t>(readers - 1));
+      for (int r = 1; r < readers; ++r) threads.emplace_back(read_shares, r);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     read_shares(0);
   }  // every helper thread ends here

@@ -175,11 +175,13 @@ void StoreReader::open_follow_up(std::string_view drive_prefix) {
   part.record_length = static_cast<std::size_t>(follow_up_part.record_length);
 }
 
-void StoreReader::open_beside(const StoreReader& first) {
+void StoreReader::open_beside(const StoreReader& first) noexcept {
   close();
+  // Only what reading needs, and nothing that could fail half way: a
+  // reader holding some of the first reader's handles without knowing
+  // they are borrowed would close them. The paths serve only the opening.
   for (std::size_t p = 0; p < most_parts; ++p) {
     parts_[p].handle = first.parts_[p].handle;
-    parts_[p].path = first.parts_[p].path;
     parts_[p].record_length = first.parts_[p].record_length;
   }
   has_follow_up_ = first.has_follow_up_;

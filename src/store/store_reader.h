@@ -98,7 +98,7 @@ class StoreReader {
   // so it is the same parts and the same count, under the locks `first`
   // holds. `first` stays open while this reader reads; this one's close()
   // closes none of its parts.
-  void open_beside(const StoreReader& first);
+  void open_beside(const StoreReader& first) noexcept;
   // Closes the parts, which gives their locks back. The read buffers (a
   // run of every part) stay until the reader goes, so that a program that
   // reads the store again and again keeps one reader.
