@@ -211,6 +211,7 @@ TEST_F(ReportWorkbookTest, TheResultsTheFormulasCarryAreWhatTheyComeTo) {
     ASSERT_FALSE(recalculated[sheet].empty()) << sheet;
     EXPECT_EQ(as_written[sheet], recalculated[sheet]) << sheet;
   }
+  ASSERT_GT(as_written["Summary"].size(), 4u);
   EXPECT_EQ(as_written["Summary"][4], (std::vector<std::string>{"BILLING FILES", "9"}));
 }
 

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                      today, stdout, stderr);
   }
   if (!today) {
-    std::fputs(bad_today_line(std::getenv("CLAIMPAD_TODAY")).c_str(), stderr);
+    std::fputs(bad_today_line().c_str(), stderr);
     return exit_failure;
   }
   if (argc > 1) {

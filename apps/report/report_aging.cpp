@@ -46,12 +46,7 @@ struct AgingShare {
   AgingFigures figures;
 
   void add(const ScannedFile& scanned) {
-    const FileFigures& file = scanned.figures();
-    if (standing_of(file) != Standing::open) return;
-    AgingTally& tally = figures.bands[static_cast<std::size_t>(
-        aging_bucket_of(scanned.text(date_place), today))];
-    ++tally.files;
-    tally.open += file.open;
+    add_to_aging(figures, scanned.figures(), scanned.text(date_place), today);
   }
   void add_damaged(int) {}
   void merge(AgingShare&& later) {
@@ -63,6 +58,14 @@ struct AgingShare {
 };
 
 }  // namespace
+
+void add_to_aging(AgingFigures& aging, const FileFigures& figures, std::string_view typed_date,
+                  const CalendarDate& today) {
+  if (standing_of(figures) != Standing::open) return;
+  AgingTally& tally = aging.bands[static_cast<std::size_t>(aging_bucket_of(typed_date, today))];
+  ++tally.files;
+  tally.open += figures.open;
+}
 
 AgingFigures add_up_aging(Program& program) {
   AgingFigures figures =

@@ -33,7 +33,8 @@ struct PrintRequest {
   const PrintReport* report = nullptr;
   std::optional<int> drive;
   PrintFormat format = PrintFormat::text;
-  std::optional<CalendarDate> today;  // nothing when CLAIMPAD_TODAY is no date and --today is not given
+  // Nothing when CLAIMPAD_TODAY is no date and --today is not given.
+  std::optional<CalendarDate> today;
 };
 
 std::string report_names(std::string_view between) {
@@ -142,8 +143,7 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
   // A CLAIMPAD_TODAY that is no date counts only when --today does not
   // say which day it is.
   if (!request->today) {
-    const char* named = std::getenv("CLAIMPAD_TODAY");
-    std::fputs(bad_today_line(named == nullptr ? "" : named).c_str(), err);
+    std::fputs(bad_today_line().c_str(), err);
     return exit_failure;
   }
   const CalendarDate& today_of_ages = *request->today;
@@ -182,9 +182,10 @@ int run_print(std::span<const char* const> arguments, FileSystem& files, const D
   return exit_orderly;
 }
 
-std::string bad_today_line(std::string_view named) {
-  return "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"" + std::string(named) +
-         "\"\n";
+std::string bad_today_line() {
+  const char* named = std::getenv("CLAIMPAD_TODAY");
+  return "tallyrun: CLAIMPAD_TODAY must be a real date as YYYY-MM-DD, not \"" +
+         std::string(named == nullptr ? "" : named) + "\"\n";
 }
 
 std::string report_help_text() {

@@ -43,8 +43,9 @@ inline constexpr std::string_view print_option = "--print";
 int run_print(std::span<const char* const> arguments, FileSystem& files, const DataDrives& drives,
               const std::optional<CalendarDate>& today, std::FILE* out, std::FILE* err);
 
-// The line that refuses a CLAIMPAD_TODAY that is no date.
-std::string bad_today_line(std::string_view named);
+// The line that refuses the CLAIMPAD_TODAY of the environment, which is no
+// date.
+std::string bad_today_line();
 
 // tallyrun --help: its two ways of running, the print's options, the
 // reports and an example crontab line.

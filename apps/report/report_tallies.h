@@ -135,6 +135,10 @@ struct AgingFigures {
   AgingTally total;
 };
 AgingFigures add_up_aging(Program& program);
+// One counted billing file, with its typed date, added into its age
+// bucket when it is open (the total aside).
+void add_to_aging(AgingFigures& aging, const FileFigures& figures, std::string_view typed_date,
+                  const CalendarDate& today);
 
 // By year of the payment date: the insurance and own payments of the
 // payment lines that paid anything, per calendar year, newest first, then

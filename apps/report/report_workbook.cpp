@@ -45,11 +45,7 @@ struct ExportWorkbook::Sheets {
   // What the formulas come to, for the results they carry: the summary's
   // own adding up.
   SummaryFigures figures;
-  struct Tally {
-    long long files = 0;
-    Cents open = 0;
-  };
-  std::array<Tally, aging_buckets.size()> tallies{};
+  AgingFigures aging_figures;
   std::string text;  // the UTF-8 of one text cell
   lxw_error failure = LXW_NO_ERROR;
 
@@ -195,8 +191,9 @@ struct ExportWorkbook::Sheets {
     const std::string age = bills_range("age_days");
     const std::string balance = bills_range("open_balance");
     const lxw_row_t last_bucket_row = aging_buckets.size();
-    Tally total;
+    AgingTally total;
     for (std::size_t i = 0; i < aging_buckets.size(); ++i) {
+      const AgingTally& band = aging_figures.bands[i];
       const AgingBucket& bucket = aging_buckets[i];
       const auto row = static_cast<lxw_row_t>(i + 1);
       const std::string label(bucket.label);
@@ -214,10 +211,10 @@ struct ExportWorkbook::Sheets {
         files_formula = "=COUNTIFS(" + state + ",\"open\"," + ages + ")";
         open_formula = "=SUMIFS(" + balance + "," + state + ",\"open\"," + ages + ")";
       }
-      write_formula(sheet, row, 1, files_formula, static_cast<double>(tallies[i].files), nullptr);
-      write_formula(sheet, row, 2, open_formula, static_cast<double>(tallies[i].open) / 100, amount);
-      total.files += tallies[i].files;
-      total.open += tallies[i].open;
+      write_formula(sheet, row, 1, files_formula, static_cast<double>(band.files), nullptr);
+      write_formula(sheet, row, 2, open_formula, static_cast<double>(band.open) / 100, amount);
+      total.files += band.files;
+      total.open += band.open;
     }
     const lxw_row_t total_row = last_bucket_row + 1;
     const std::string last = std::to_string(last_bucket_row + 1);
@@ -273,12 +270,7 @@ void ExportWorkbook::add_billing_file(const ExportRow& row) {
     s.write_row(s.payments, ++s.payment_rows, payment_columns, payment);
   });
   add_to_summary(s.figures, row.figures);
-  if (standing_of(row.figures) == Standing::open) {
-    Sheets::Tally& tally =
-        s.tallies[static_cast<std::size_t>(aging_bucket_of(row.file.date, row.today))];
-    ++tally.files;
-    tally.open += row.figures.open;
-  }
+  add_to_aging(s.aging_figures, row.figures, row.file.date, row.today);
 }
 
 std::string ExportWorkbook::finish(int damaged_records) {

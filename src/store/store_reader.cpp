@@ -220,14 +220,14 @@ void StoreReader::start_pass() {
 std::string_view StoreReader::asked_record(std::size_t p, std::size_t at) {
   Part& part = parts_[p];
   if (part.run_read != run_first_) {
-    read_run(part, run_first_);
+    read_run(part);
     part.run_read = run_first_;
   }
   return record_in_run(part, at);
 }
 
-void StoreReader::read_run(Part& part, std::size_t first) {
-  const std::uint64_t offset = static_cast<std::uint64_t>(first) * part.record_length;
+void StoreReader::read_run(Part& part) {
+  const std::uint64_t offset = static_cast<std::uint64_t>(run_first_) * part.record_length;
   const std::size_t wanted = run_count_ * part.record_length;
   const std::size_t got = value_or_raise(
       files_.read_at(part.handle, part.block.data(), wanted, offset), 21, ErrorSite::get_record);

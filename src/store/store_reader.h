@@ -133,8 +133,8 @@ class StoreReader {
       const int length = std::min(run_length_, end - first);
       run_first_ = static_cast<std::size_t>(first);
       run_count_ = static_cast<std::size_t>(length);
-      for (const std::size_t p : parts_read_at_once) read_run(parts_[p], run_first_);
-      if (has_follow_up_) read_run(parts_[follow_up_index], run_first_);
+      for (const std::size_t p : parts_read_at_once) read_run(parts_[p]);
+      if (has_follow_up_) read_run(parts_[follow_up_index]);
       for (int i = 0; i < length; ++i) {
         const auto at = static_cast<std::size_t>(i);
         for (const std::size_t p : parts_read_at_once) record.parts[p] = record_in_run(parts_[p], at);
@@ -166,9 +166,9 @@ class StoreReader {
   static std::string_view record_in_run(const Part& part, std::size_t at) {
     return {part.block.data() + at * part.record_length, part.record_length};
   }
-  // Fills the part's block with the run_count_ records from `first`
-  // (0-based) on; bytes past the end of the file are NUL.
-  void read_run(Part& part, std::size_t first);
+  // Fills the part's block with the records of the run being visited;
+  // bytes past the end of the file are NUL.
+  void read_run(Part& part);
 
   FileSystem& files_;
   const DataDrives& drives_;
